@@ -1,0 +1,31 @@
+// orvalinth: turns a text file of hexadecimal digit pairs into the bytes
+// they spell.
+
+#include <cstdio>
+
+#include "convert.hpp"
+#include "platform.hpp"
+
+static const char USAGE[] = "\nusage: orvalinth <input-filename> <output-filename>\n\n";
+static const char BANNER[] = "ORVALINTH - ASCII Hex to Binary Convertor - v1.01\n"
+                             "Writes each pair of hex digits as one byte, 1024 bytes at most.\n"
+                             "\n";
+
+int main(int argc, char **argv)
+{
+    make_console_immediate();
+    int status = 0;
+    if (argc != 3) {
+        fputs(USAGE, stdout);
+        status = 1;
+    } else {
+        fputs(BANNER, stdout);
+        if (convert_hex_file(argv[1], argv[2]))
+            fputs("\nDone...\n", stdout);
+    }
+    // Messages lost on the way to standard output are a failure too: with
+    // nowhere left to say so, the exit status tells.
+    if (fflush(stdout) != 0 || ferror(stdout))
+        status = 1;
+    return status;
+}

@@ -1,0 +1,217 @@
+#include "harness.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path own_folder()
+{
+#ifdef _WIN32
+    char buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return fs::path(std::string(buffer, n)).parent_path();
+#else
+    return fs::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
+
+#ifdef _WIN32
+// Quotes one argument the way the C runtime splits a command line.
+std::string quote_argument(const std::string &arg)
+{
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}
+
+HANDLE inheritable_file(const fs::path &path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::path &err)
+{
+    std::string command_line;
+    for (const std::string &arg : argv)
+        command_line += (command_line.empty() ? "" : " ") + quote_argument(arg);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
+    si.hStdOutput = inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS);
+    si.hStdError = inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION pi{};
+    BOOL started = CreateProcessA(argv[0].c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
+                                  nullptr, nullptr, &si, &pi);
+    CloseHandle(si.hStdInput);
+    CloseHandle(si.hStdOutput);
+    CloseHandle(si.hStdError);
+    if (!started)
+        return -1;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return static_cast<int>(code);
+}
+#else
+int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::path &err)
+{
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in_fd = open("/dev/null", O_RDONLY);
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+            dup2(err_fd, 2) < 0)
+            _exit(126);
+        close(in_fd);
+        close(out_fd);
+        close(err_fd);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+#endif
+
+// Windows writes each LF of standard output as CR LF: check that, then
+// compare as on Linux.
+void undo_line_ends(RunResult &result)
+{
+#ifdef _WIN32
+    std::string plain;
+    for (size_t i = 0; i < result.console.size(); ++i) {
+        if (result.console[i] == '\r' && i + 1 < result.console.size() &&
+            result.console[i + 1] == '\n')
+            continue;
+        if (result.console[i] == '\n')
+            result.line_ends_ok = false;
+        plain += result.console[i];
+    }
+    result.console = plain;
+#else
+    (void)result;
+#endif
+}
+
+}  // namespace
+
+std::string program_path()
+{
+    const char *chosen = std::getenv("ORVALINTH_PROGRAM");
+    if (chosen != nullptr && *chosen != '\0')
+        return chosen;
+#ifdef _WIN32
+    return (own_folder() / "orvalinth.exe").string();
+#else
+    return (own_folder() / "orvalinth").string();
+#endif
+}
+
+RunResult run_orvalinth(const std::vector<std::string> &args, const std::string &console_path)
+{
+    std::vector<std::string> argv{program_path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // Captures go beside the work folder, not into it.
+    const fs::path out = fs::current_path().parent_path() / "stdout.txt";
+    const fs::path err = fs::current_path().parent_path() / "stderr.txt";
+    RunResult result;
+    result.status = spawn(argv, console_path.empty() ? out : fs::path(console_path), err);
+    if (console_path.empty())
+        result.console = read_file(out);
+    result.errors = read_file(err);
+    undo_line_ends(result);
+    return result;
+}
+
+void write_file(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    ASSERT_TRUE(file.good()) << "cannot write " << path;
+}
+
+std::string read_file(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> folder_contents(const fs::path &dir)
+{
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        contents[name] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+    }
+    return contents;
+}
+
+std::string progress_up_to(int last)
+{
+    std::string text;
+    for (int n = 0; n <= last; ++n) {
+        char display[32];
+        std::snprintf(display, sizeof display, "\rWriting : %04X", n);
+        text += display;
+    }
+    return text;
+}
+
+void WorkFolder::SetUp()
+{
+    static int serial = 0;
+    previous_ = fs::current_path();
+    std::ostringstream name;
+#ifdef _WIN32
+    name << "orvalinth-test-" << GetCurrentProcessId() << "-" << ++serial;
+#else
+    name << "orvalinth-test-" << getpid() << "-" << ++serial;
+#endif
+    root_ = fs::temp_directory_path() / name.str();
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "work");
+    fs::current_path(root_ / "work");
+}
+
+void WorkFolder::TearDown()
+{
+    fs::current_path(previous_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}

@@ -1,0 +1,48 @@
+// Runs the built orvalinth as a child process in a fresh folder of its own.
+#ifndef ORVALINTH_TESTS_HARNESS_HPP
+#define ORVALINTH_TESTS_HARNESS_HPP
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;       // the exit status, or -1 when the child did not exit normally
+    std::string console;   // standard output, with Windows line ends turned back into LF
+    std::string errors;    // standard error
+    bool line_ends_ok = true;  // on Windows: every LF came as CR LF
+};
+
+// The program under test: ORVALINTH_PROGRAM when set, else the orvalinth
+// built beside the test executable.
+std::string program_path();
+
+// Runs the program with these arguments in the current folder, standard
+// input empty, and captures what it prints; with console_path, standard
+// output goes there instead and is not captured.
+RunResult run_orvalinth(const std::vector<std::string> &args,
+                        const std::string &console_path = "");
+
+void write_file(const std::filesystem::path &path, const std::string &bytes);
+std::string read_file(const std::filesystem::path &path);
+
+// Every entry of a folder by name: a file maps to its bytes, a folder to
+// "<dir>".
+std::map<std::string, std::string> folder_contents(const std::filesystem::path &dir);
+
+// "\rWriting : 0000" up to the display of `last`, as the program counts up.
+std::string progress_up_to(int last);
+
+// Each test runs in a new empty folder, removed afterwards.
+class WorkFolder : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::filesystem::path root_;
+    std::filesystem::path previous_;
+};
+
+#endif
