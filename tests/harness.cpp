@@ -115,13 +115,14 @@ void undo_line_ends(RunResult &result)
 {
 #ifdef _WIN32
     std::string plain;
-    for (size_t i = 0; i < result.console.size(); ++i) {
-        if (result.console[i] == '\r' && i + 1 < result.console.size() &&
-            result.console[i + 1] == '\n')
-            continue;
-        if (result.console[i] == '\n')
-            result.line_ends_ok = false;
-        plain += result.console[i];
+    for (char c : result.console) {
+        if (c == '\n') {
+            if (plain.empty() || plain.back() != '\r')
+                result.line_ends_ok = false;
+            else
+                plain.pop_back();
+        }
+        plain += c;
     }
     result.console = plain;
 #else
