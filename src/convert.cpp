@@ -34,6 +34,18 @@ static FILE *open_input(const char *path)
     return in;
 }
 
+// Prints "\rWriting : %-4.4X" for a counter below 0x10000, without the cost
+// of the general formatter on every pair.
+static void show_progress(int count)
+{
+    static const char DIGITS[] = "0123456789ABCDEF";
+    char display[] = "\rWriting : 0000";
+    char *digit = display + sizeof display - 1;
+    for (int shift = 0; shift < 16; shift += 4)
+        *--digit = DIGITS[(count >> shift) & 0xF];
+    write_text(display, sizeof display - 1, stdout);
+}
+
 // The loop proper: one progress display before every read attempt, then one
 // pair in, one byte out.  Returns 0 when a write failed.
 static int convert_pairs(FILE *in, FILE *out)
@@ -41,7 +53,7 @@ static int convert_pairs(FILE *in, FILE *out)
     // No end-of-file test here: the look-ahead after a final CR may already have
     // met the end, and the read attempt that finds it still gets its display.
     for (int count = 0; count < MAX_OUTPUT_BYTES && !ferror(in); ++count) {
-        printf("\rWriting : %-4.4X", count);
+        show_progress(count);
         const int high = read_text_char(in);
         if (high == EOF)
             break;

@@ -5,15 +5,38 @@
 
 #include <cstdio>
 
+// The program has one thread, so its streams need no locks.
+#ifdef _WIN32
 inline int read_byte(FILE *in)
 {
-    return getc(in);
+    return _getc_nolock(in);
 }
 
 inline int write_byte(int c, FILE *out)
 {
-    return putc(c, out);
+    return _putc_nolock(c, out);
 }
+
+inline size_t write_text(const char *text, size_t length, FILE *out)
+{
+    return fwrite(text, 1, length, out);
+}
+#else
+inline int read_byte(FILE *in)
+{
+    return getc_unlocked(in);
+}
+
+inline int write_byte(int c, FILE *out)
+{
+    return putc_unlocked(c, out);
+}
+
+inline size_t write_text(const char *text, size_t length, FILE *out)
+{
+    return fwrite_unlocked(text, 1, length, out);
+}
+#endif
 
 // On a terminal every message must reach the screen the moment it is
 // printed; elsewhere standard output keeps its buffer.
