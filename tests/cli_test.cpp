@@ -1,6 +1,7 @@
 // The program end to end: each row one command line, the console text, the
 // exit status and everything left in the folder afterwards.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -63,6 +64,23 @@ std::string counting_bytes(int count)
     for (int i = 0; i < count; ++i)
         bytes += static_cast<char>(i % 256);
     return bytes;
+}
+
+// Bytes 0x00 to 0xFF in order: the Ctrl-Z at 0x1A ends the data after 13 pairs.
+std::string every_byte()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+std::string hex_digits_ab(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += i % 2 ? 'b' : 'A';
+    return text;
 }
 
 enum class Only { ANYWHERE, POSIX };
@@ -137,6 +155,30 @@ std::vector<Case> cases()
          {{"in.txt", "0A1\x1A" "2C"}, {"out.bin", "\x0A"}}},
         {"CrBeforeCtrlZ", {{"in.txt", "1\r\x1A" "2C"}}, {"in.txt", "out.bin"}, converted(1), 0,
          {{"in.txt", "1\r\x1A" "2C"}, {"out.bin", "\x10"}}},
+
+        // Input that is no text at all.
+        {"EveryByteValue", {{"in.txt", every_byte()}}, {"in.txt", "out.bin"}, converted(13), 0,
+         {{"in.txt", every_byte()}, {"out.bin", std::string(13, '\0')}}},
+        {"HighBytesAreNoDigits", {{"in.txt", every_byte().substr(0x80)}}, {"in.txt", "out.bin"},
+         converted(64), 0,
+         {{"in.txt", every_byte().substr(0x80)}, {"out.bin", std::string(64, '\0')}}},
+        {"RunOfCr", {{"in.txt", std::string(5000, '\r')}}, {"in.txt", "out.bin"},
+         BANNER + progress_up_to(1023) + "\n" + DONE, 0,
+         {{"in.txt", std::string(5000, '\r')}, {"out.bin", std::string(1024, '\0')}}},
+        {"RunOfCtrlZ", {{"in.txt", std::string(5000, '\x1A')}}, {"in.txt", "out.bin"},
+         converted(0), 0, {{"in.txt", std::string(5000, '\x1A')}, {"out.bin", ""}}},
+        {"RunOfNul", {{"in.txt", std::string(5000, '\0')}}, {"in.txt", "out.bin"},
+         BANNER + progress_up_to(1023) + "\n" + DONE, 0,
+         {{"in.txt", std::string(5000, '\0')}, {"out.bin", std::string(1024, '\0')}}},
+        // Huge and endless inputs stop at the limit.
+        {"HugeSparseInput", {}, {"../huge.hex", "out.bin"},
+         BANNER + progress_up_to(1023) + "\n" + DONE, 0, {{"out.bin", std::string(1024, '\xAB')}},
+         Only::ANYWHERE, [] {
+             write_file("../huge.hex", hex_digits_ab(2048));
+             fs::resize_file("../huge.hex", std::uintmax_t(1) << 30);
+         }},
+        {"EndlessInput", {}, {"/dev/zero", "out.bin"}, BANNER + progress_up_to(1023) + "\n" + DONE,
+         0, {{"out.bin", std::string(1024, '\0')}}, Only::POSIX},
 
         {"ExistingOutputReplaced", {{"in.txt", "41"}, {"out.bin", "old contents"}},
          {"in.txt", "out.bin"}, converted(1), 0, {{"in.txt", "41"}, {"out.bin", "A"}}},
