@@ -109,6 +109,8 @@ std::vector<Case> cases()
     const std::string pairs_1023 = hex_pairs(1023);
     const std::string pairs_1024 = hex_pairs(1024);
     const std::string pairs_2048 = hex_pairs(2048);
+    // At the limit the loop stops without a last display: 03FF stays shown.
+    const std::string at_limit = BANNER + progress_up_to(1023) + "\n" + DONE;
     return {
         {"NoArguments", SOME, {}, USAGE, 1, SOME},
         {"OneArgument", SOME, {"in.txt"}, USAGE, 1, SOME},
@@ -132,12 +134,11 @@ std::vector<Case> cases()
          {{"in.txt", "01234"}, {"out.bin", "\x01\x23"}}},
         {"Pairs1023", {{"in.txt", pairs_1023}}, {"in.txt", "out.bin"}, converted(1023), 0,
          {{"in.txt", pairs_1023}, {"out.bin", counting_bytes(1023)}}},
-        // At the limit the loop stops without a last display: 03FF stays shown.
         {"Pairs1024", {{"in.txt", pairs_1024}}, {"in.txt", "out.bin"},
-         BANNER + progress_up_to(1023) + "\n" + DONE, 0,
+         at_limit, 0,
          {{"in.txt", pairs_1024}, {"out.bin", counting_bytes(1024)}}},
         {"Pairs2048LeftOverIgnored", {{"in.txt", pairs_2048}}, {"in.txt", "out.bin"},
-         BANNER + progress_up_to(1023) + "\n" + DONE, 0,
+         at_limit, 0,
          {{"in.txt", pairs_2048}, {"out.bin", counting_bytes(1024)}}},
 
         // The text rules: CR LF reads as LF, a lone CR as itself, Ctrl-Z ends the data.
@@ -163,21 +164,21 @@ std::vector<Case> cases()
          converted(64), 0,
          {{"in.txt", every_byte().substr(0x80)}, {"out.bin", std::string(64, '\0')}}},
         {"RunOfCr", {{"in.txt", std::string(5000, '\r')}}, {"in.txt", "out.bin"},
-         BANNER + progress_up_to(1023) + "\n" + DONE, 0,
+         at_limit, 0,
          {{"in.txt", std::string(5000, '\r')}, {"out.bin", std::string(1024, '\0')}}},
         {"RunOfCtrlZ", {{"in.txt", std::string(5000, '\x1A')}}, {"in.txt", "out.bin"},
          converted(0), 0, {{"in.txt", std::string(5000, '\x1A')}, {"out.bin", ""}}},
         {"RunOfNul", {{"in.txt", std::string(5000, '\0')}}, {"in.txt", "out.bin"},
-         BANNER + progress_up_to(1023) + "\n" + DONE, 0,
+         at_limit, 0,
          {{"in.txt", std::string(5000, '\0')}, {"out.bin", std::string(1024, '\0')}}},
         // Huge and endless inputs stop at the limit.
         {"HugeSparseInput", {}, {"../huge.hex", "out.bin"},
-         BANNER + progress_up_to(1023) + "\n" + DONE, 0, {{"out.bin", std::string(1024, '\xAB')}},
+         at_limit, 0, {{"out.bin", std::string(1024, '\xAB')}},
          Only::ANYWHERE, [] {
              write_file("../huge.hex", hex_digits_ab(2048));
              fs::resize_file("../huge.hex", std::uintmax_t(1) << 30);
          }},
-        {"EndlessInput", {}, {"/dev/zero", "out.bin"}, BANNER + progress_up_to(1023) + "\n" + DONE,
+        {"EndlessInput", {}, {"/dev/zero", "out.bin"}, at_limit,
          0, {{"out.bin", std::string(1024, '\0')}}, Only::POSIX},
 
         {"ExistingOutputReplaced", {{"in.txt", "41"}, {"out.bin", "old contents"}},
