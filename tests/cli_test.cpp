@@ -15,11 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string BANNER = "ORVALINTH - ASCII Hex to Binary Convertor - v1.01\n"
-                           "Writes each pair of hex digits as one byte, 1024 bytes at most.\n"
-                           "\n";
 const std::string USAGE = "\nusage: orvalinth <input-filename> <output-filename>\n\n";
-const std::string DONE = "\nDone...\n";
 const std::string WRITE_FAILED = "\n\nError: file write failed!";
 const std::string READ_FAILED = "\n\nError: file read failed!";
 

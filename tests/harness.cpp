@@ -132,6 +132,11 @@ void undo_line_ends(RunResult &result)
 
 }  // namespace
 
+const std::string BANNER = "ORVALINTH - ASCII Hex to Binary Convertor - v" ORVALINTH_VERSION "\n"
+                           "Writes each pair of hex digits as one byte, 1024 bytes at most.\n"
+                           "\n";
+const std::string DONE = "\nDone...\n";
+
 std::string program_path()
 {
     const char *chosen = std::getenv("ORVALINTH_PROGRAM");
@@ -144,10 +149,23 @@ std::string program_path()
 #endif
 }
 
+std::vector<std::string> program_command(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv;
+    const char *emulator = std::getenv("ORVALINTH_EMULATOR");
+    if (emulator != nullptr && *emulator != '\0') {
+        std::istringstream words(emulator);
+        for (std::string word; std::getline(words, word, ';');)
+            argv.push_back(word);
+    }
+    argv.push_back(program_path());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
 RunResult run_orvalinth(const std::vector<std::string> &args, const std::string &console_path)
 {
-    std::vector<std::string> argv{program_path()};
-    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<std::string> argv = program_command(args);
     // Captures go beside the work folder, not into it.
     const fs::path out = fs::current_path().parent_path() / "stdout.txt";
     const fs::path err = fs::current_path().parent_path() / "stderr.txt";

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The start of every run with two arguments, and the end of one that ran.
+extern const std::string BANNER;
+extern const std::string DONE;
+
 struct RunResult {
     int status = -1;       // the exit status, or -1 when the child did not exit normally
     std::string console;   // standard output, with Windows line ends turned back into LF
@@ -19,6 +23,11 @@ struct RunResult {
 // The program under test: ORVALINTH_PROGRAM when set, else the orvalinth
 // built beside the test executable.
 std::string program_path();
+
+// The command line that runs the program with these arguments: behind the
+// emulator named by ORVALINTH_EMULATOR (its words separated by ';', as CMake
+// writes a list) when set, since a foreign binary cannot be exec'd directly.
+std::vector<std::string> program_command(const std::vector<std::string> &args);
 
 // Runs the program with these arguments in the current folder, standard
 // input empty, and captures what it prints; with console_path, standard

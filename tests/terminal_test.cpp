@@ -1,5 +1,7 @@
-// On a terminal each progress display must show the moment it is printed,
-// while the input still arrives one pair at a time through a FIFO.
+// The program on pseudo-terminals: each progress display shows the moment it
+// is printed, while the input still arrives one pair at a time, and a
+// terminal that hangs up mid-run, as the console, the output or the input, is
+// a failure reported in its place.
 
 #include "harness.hpp"
 
@@ -15,18 +17,60 @@ TEST(Terminal, EachDisplayShowsAsItsPairArrives)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
 namespace {
 
 const int WAIT_MS = 10000;
+
+// A pseudo-terminal that passes bytes as they are: no LF to CR LF, no line
+// editing, CR arrives as CR.
+void open_raw_terminal(int *master, int *slave)
+{
+    ASSERT_EQ(openpty(master, slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(*slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(*slave, TCSANOW, &raw);
+}
+
+std::string terminal_name(int slave)
+{
+    char name[64];
+    return ttyname_r(slave, name, sizeof name) == 0 ? name : "";
+}
+
+// Starts the program with its standard output on `console` and no other
+// descriptor of the test's: a terminal hangs up only once every copy of its
+// master is closed.
+pid_t start_program(const std::vector<std::string> &args, int console)
+{
+    const std::vector<std::string> command = program_command(args);
+    std::vector<char *> argv;
+    for (const std::string &word : command)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(console, 1);
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
 
 // Reads the terminal until `text` has shown after `from`; false on time-out
 // or when the program closed the terminal first.
@@ -63,56 +107,172 @@ int open_fifo_for_writing(const char *path)
     return -1;
 }
 
-class Terminal : public WorkFolder {};
+// What /proc tells of a process: the bytes its reads have returned, and
+// whether it is asleep. Both -1 where /proc does not say.
+long bytes_read(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+bool asleep(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t end = line.rfind(')');
+    return end != std::string::npos && line.compare(end + 1, 3, " S ") == 0;
+}
+
+// Waits until the process has read `count` more bytes than `before` and is
+// asleep in its next read.
+bool wait_until_read(pid_t pid, long before, long count)
+{
+    for (int tries = 0; tries < WAIT_MS / 10; ++tries) {
+        if (bytes_read(pid) >= before + count && asleep(pid))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Terminal : public WorkFolder {
+protected:
+    void SetUp() override
+    {
+        WorkFolder::SetUp();
+        open_raw_terminal(&console_, &console_slave_);
+    }
+    void TearDown() override
+    {
+        // A run left waiting by a failed check would hold the test's output open.
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(console_);
+        close(console_slave_);
+        WorkFolder::TearDown();
+    }
+    void start(const std::vector<std::string> &args)
+    {
+        pid_ = start_program(args, console_slave_);
+        ASSERT_GT(pid_, 0);
+    }
+    // The exit status of the finished run, or -1 when it did not exit.
+    int exit_status()
+    {
+        int status = 0;
+        const pid_t pid = pid_;
+        pid_ = -1;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+    pid_t pid_ = -1;
+    int console_ = -1;        // what the test reads of the program's console
+    int console_slave_ = -1;  // the program's standard output
+    std::string screen_;
+    size_t seen_ = 0;
+};
 
 TEST_F(Terminal, EachDisplayShowsAsItsPairArrives)
 {
     ASSERT_EQ(mkfifo("in.fifo", 0600), 0);
-    int terminal = -1;
-    int child_side = -1;
-    ASSERT_EQ(openpty(&terminal, &child_side, nullptr, nullptr, nullptr), 0);
-    termios raw{};
-    tcgetattr(child_side, &raw);
-    cfmakeraw(&raw);  // the bytes as printed, no LF to CR LF
-    tcsetattr(child_side, TCSANOW, &raw);
-
-    const std::string program = program_path();
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(child_side, 1);
-        close(terminal);
-        close(child_side);
-        execl(program.c_str(), program.c_str(), "in.fifo", "out.bin", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(child_side);
-    ASSERT_GT(pid, 0);
+    start({"in.fifo", "out.bin"});
 
     const int fifo = open_fifo_for_writing("in.fifo");
     ASSERT_GE(fifo, 0) << "the program never opened its input";
-    std::string screen;
-    size_t seen = 0;
     const char *pairs[] = {"0A", "1b", "FF"};
     for (int i = 0; i < 3; ++i) {
         const std::string display = "\rWriting : 000" + std::to_string(i);
-        ASSERT_TRUE(wait_for(terminal, screen, seen, display))
+        ASSERT_TRUE(wait_for(console_, screen_, seen_, display))
             << "display " << i << " did not show before its pair was sent; screen: "
-            << ::testing::PrintToString(screen);
+            << ::testing::PrintToString(screen_);
         ASSERT_EQ(write(fifo, pairs[i], 2), 2);
     }
-    ASSERT_TRUE(wait_for(terminal, screen, seen, "\rWriting : 0003"));
-    EXPECT_EQ(screen.find("Done"), std::string::npos) << "the run ended before its input did";
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, "\rWriting : 0003"));
+    EXPECT_EQ(screen_.find("Done"), std::string::npos) << "the run ended before its input did";
     close(fifo);
-    EXPECT_TRUE(wait_for(terminal, screen, seen, "\nDone...\n"));
+    EXPECT_TRUE(wait_for(console_, screen_, seen_, DONE));
 
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(screen, "ORVALINTH - ASCII Hex to Binary Convertor - v1.01\n"
-                      "Writes each pair of hex digits as one byte, 1024 bytes at most.\n\n" +
-                          progress_up_to(3) + "\n\nDone...\n");
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(screen_, BANNER + progress_up_to(3) + "\n" + DONE);
     EXPECT_EQ(read_file("out.bin"), "\x0A\x1B\xFF");
+}
+
+// A terminal as the output file is line-buffered, so the byte 0x0A is written
+// at once: hung up, that write fails inside the loop, and the run stops there.
+TEST_F(Terminal, OutputHungUpFailsTheWriteInTheLoop)
+{
+    int output = -1;
+    int output_slave = -1;
+    open_raw_terminal(&output, &output_slave);
+    ASSERT_EQ(mkfifo("in.fifo", 0600), 0);
+    start({"in.fifo", terminal_name(output_slave)});
+    close(output_slave);
+
+    const int fifo = open_fifo_for_writing("in.fifo");
+    ASSERT_GE(fifo, 0) << "the program never opened its input";
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, "\rWriting : 0000"));
+    close(output);
+    ASSERT_EQ(write(fifo, "0A1b", 4), 4);
+    close(fifo);
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, DONE));
+
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(screen_, BANNER + progress_up_to(0) + "\n\nError: file write failed!" + "\n" + DONE);
+}
+
+// Every message after the hang-up is lost while the last flush has nothing
+// left to fail on: the run must still end with status 1.
+TEST_F(Terminal, ConsoleHungUpFailsTheRun)
+{
+    ASSERT_EQ(mkfifo("in.fifo", 0600), 0);
+    start({"in.fifo", "out.bin"});
+
+    const int fifo = open_fifo_for_writing("in.fifo");
+    ASSERT_GE(fifo, 0) << "the program never opened its input";
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, "\rWriting : 0000"));
+    close(console_);
+    console_ = -1;
+    ASSERT_EQ(write(fifo, "0A1b", 4), 4);
+    close(fifo);
+
+    EXPECT_EQ(exit_status(), 1);
+    EXPECT_EQ(read_file("out.bin"), "\x0A\x1B");
+}
+
+// The look-ahead after a CR meets the input's hang-up: the pair "1" CR is
+// complete, so its byte is written, and the loop stops at the error
+// indicator with no further display.
+TEST_F(Terminal, ReadErrorInTheLookAheadAfterCr)
+{
+    int input = -1;
+    int input_slave = -1;
+    open_raw_terminal(&input, &input_slave);
+    start({terminal_name(input_slave), "out.bin"});
+
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, "\rWriting : 0000"));
+    const long before = bytes_read(pid_);
+    if (before < 0)
+        GTEST_SKIP() << "/proc does not tell how much the program has read";
+    ASSERT_EQ(write(input, "1\r", 2), 2);
+    // Hung up while it waits for the byte after the CR, the read fails; hung
+    // up any earlier, the queued bytes would be thrown away.
+    ASSERT_TRUE(wait_until_read(pid_, before, 2)) << "the program never read the pair";
+    close(input);
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, DONE));
+    close(input_slave);
+
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(screen_, BANNER + progress_up_to(0) + "\n\nError: file read failed!" + "\n" + DONE);
+    EXPECT_EQ(read_file("out.bin"), "\x10");
 }
 
 }  // namespace
