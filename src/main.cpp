@@ -16,16 +16,17 @@ int main(int argc, char **argv)
     make_console_immediate();
     int status = 0;
     if (argc != 3) {
-        fputs(USAGE, stdout);
+        print_text(USAGE);
         status = 1;
     } else {
-        fputs(BANNER, stdout);
+        print_text(BANNER);
         if (convert_hex_file(argv[1], argv[2]))
-            fputs("\nDone...\n", stdout);
+            print_text("\nDone...\n");
     }
     // Messages lost on the way to standard output are a failure too: with
-    // nowhere left to say so, the exit status tells.
-    if (fflush(stdout) != 0 || ferror(stdout))
+    // nowhere left to say so, the exit status tells.  Closing it flushes what
+    // is left and tells whether that went out.
+    if (stream_failed(stdout) | (fclose(stdout) != 0))
         status = 1;
     return status;
 }

@@ -5,9 +5,14 @@
 #include <io.h>
 #include <windows.h>
 
+int is_terminal(FILE *stream)
+{
+    return _isatty(_fileno(stream));
+}
+
 void make_console_immediate()
 {
-    if (_isatty(_fileno(stdout)))
+    if (is_terminal(stdout))
         setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
@@ -51,9 +56,14 @@ int is_same_file(FILE *stream, const char *path)
 #include <sys/stat.h>
 #include <unistd.h>
 
+int is_terminal(FILE *stream)
+{
+    return isatty(fileno(stream));
+}
+
 void make_console_immediate()
 {
-    if (isatty(fileno(stdout)))
+    if (is_terminal(stdout))
         setvbuf(stdout, nullptr, _IONBF, 0);
 }
 

@@ -4,6 +4,7 @@
 // What differs between Windows and POSIX systems, kept in one place.
 
 #include <cstdio>
+#include <cstring>
 
 // The program has one thread, so its streams need no locks.
 #ifdef _WIN32
@@ -21,6 +22,11 @@ inline size_t write_text(const char *text, size_t length, FILE *out)
 {
     return fwrite(text, 1, length, out);
 }
+
+inline int stream_failed(FILE *stream)
+{
+    return ferror(stream);
+}
 #else
 inline int read_byte(FILE *in)
 {
@@ -36,7 +42,21 @@ inline size_t write_text(const char *text, size_t length, FILE *out)
 {
     return fwrite_unlocked(text, 1, length, out);
 }
+
+inline int stream_failed(FILE *stream)
+{
+    return ferror_unlocked(stream);
+}
 #endif
+
+// One of the program's own texts, on its way to standard output.
+inline void print_text(const char *text)
+{
+    write_text(text, strlen(text), stdout);
+}
+
+// 1 when the stream is an interactive terminal, where someone watches it.
+int is_terminal(FILE *stream);
 
 // On a terminal every message must reach the screen the moment it is
 // printed; elsewhere standard output keeps its buffer.
