@@ -47,7 +47,7 @@ static const char READ_FAILED[] = "\n\nError: file read failed!";
 // opened, as it does on Windows.
 static FILE *open_input(const char *path)
 {
-    FILE *in = fopen(path, "rb");
+    FILE *in = open_file(path, "rb");
     if (in != nullptr && is_directory(in)) {
         fclose(in);
         return nullptr;
@@ -135,22 +135,32 @@ static int convert_pairs(FILE *in, FILE *out)
     return written;
 }
 
+// "\nError: file '<name>' <failure>", the name shown as the platform shows
+// names; never a format string.
+static void report_file(const char *name, const char *failure)
+{
+    print_text("\nError: file '");
+    print_name(name);
+    print_text("' ");
+    print_text(failure);
+}
+
 int convert_hex_file(const char *input_path, const char *output_path)
 {
     FILE *in = open_input(input_path);
     if (in == nullptr) {
-        printf("\nError: file '%s' open failed!\n", input_path);
+        report_file(input_path, "open failed!\n");
         return 0;
     }
     // Checked before the output is opened, since opening it empties it.
     if (is_same_file(in, output_path)) {
-        printf("\nError: file '%s' is the input file!\n", output_path);
+        report_file(output_path, "is the input file!\n");
         fclose(in);
         return 0;
     }
-    FILE *out = fopen(output_path, "wb");
+    FILE *out = open_file(output_path, "wb");
     if (out == nullptr) {
-        printf("\nError: file '%s' create failed!", output_path);
+        report_file(output_path, "create failed!");
         fclose(in);
         return 0;
     }

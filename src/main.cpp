@@ -11,7 +11,7 @@ static const char BANNER[] = "ORVALINTH - ASCII Hex to Binary Convertor - v1.01\
                              "Writes each pair of hex digits as one byte, 1024 bytes at most.\n"
                              "\n";
 
-int main(int argc, char **argv)
+static int run(int argc, char **argv)
 {
     make_console_immediate();
     int status = 0;
@@ -30,3 +30,18 @@ int main(int argc, char **argv)
         status = 1;
     return status;
 }
+
+#ifdef _WIN32
+// Windows hands the arguments over in UTF-16 as the system holds them; the
+// ANSI ones would have every character its code page lacks squeezed into a
+// look-alike, which can name another file.
+int wmain(int argc, wchar_t **argv)
+{
+    return run_with_utf8_arguments(argc, argv, run);
+}
+#else
+int main(int argc, char **argv)
+{
+    return run(argc, argv);
+}
+#endif

@@ -27,6 +27,13 @@ inline int stream_failed(FILE *stream)
 {
     return ferror(stream);
 }
+
+// A name goes out in UTF-8, or as characters to a console.
+void print_name(const char *name);
+
+// The program's arguments in UTF-8, from the UTF-16 ones Windows hands over,
+// passed to `run`; its result.
+int run_with_utf8_arguments(int argc, wchar_t **argv, int (*run)(int, char **));
 #else
 inline int read_byte(FILE *in)
 {
@@ -54,6 +61,17 @@ inline void print_text(const char *text)
 {
     write_text(text, strlen(text), stdout);
 }
+
+#ifndef _WIN32
+// A name is its bytes.
+inline void print_name(const char *name)
+{
+    print_text(name);
+}
+#endif
+
+// fopen, with the name read as the platform holds names.
+FILE *open_file(const char *path, const char *mode);
 
 // 1 when the stream is an interactive terminal, where someone watches it.
 int is_terminal(FILE *stream);

@@ -79,7 +79,7 @@ std::string hex_digits_ab(size_t count)
     return text;
 }
 
-enum class Only { ANYWHERE, POSIX };
+enum class Only { ANYWHERE, POSIX, WINDOWS };
 
 struct Case {
     std::string name;
@@ -191,6 +191,30 @@ std::vector<Case> cases()
          {{"in.txt", "41"}, {"sub", "<dir>"}}, Only::ANYWHERE, [] { fs::create_directory("sub"); }},
         {"DashNamesAreFiles", {{"-h", "41"}}, {"-h", "--"}, converted(1), 0,
          {{"-h", "41"}, {"--", "A"}}},
+        // Names beyond ASCII are the very names given, on Windows too; in a
+        // redirected message they stand in UTF-8.
+        {"GreekNames", {{"αβγ.hex", "41"}}, {"αβγ.hex", "δέλτα.bin"}, converted(1), 0,
+         {{"αβγ.hex", "41"}, {"δέλτα.bin", "A"}}},
+        {"CjkNames", {{"数据.hex", "4a"}}, {"数据.hex", "输出.bin"}, converted(1), 0,
+         {{"数据.hex", "4a"}, {"输出.bin", "J"}}},
+        {"EmojiNames", {{"🙂.hex", "2A"}}, {"🙂.hex", "💾.bin"}, converted(1), 0,
+         {{"🙂.hex", "2A"}, {"💾.bin", "*"}}},
+        {"Latin1Names", {{"données.hex", "e9"}}, {"données.hex", "résumé.bin"}, converted(1),
+         0, {{"données.hex", "e9"}, {"résumé.bin", "\xE9"}}},
+        // An ANSI code page would squeeze Ω into the O of another file.
+        {"LookAlikeOutputLeftAlone", {{"in.hex", "41"}, {"Ob.bin", "keep"}}, {"in.hex", "Ωb.bin"},
+         converted(1), 0, {{"in.hex", "41"}, {"Ob.bin", "keep"}, {"Ωb.bin", "A"}}},
+        {"LookAlikeInputNotRead", {{"Ob.hex", "41"}}, {"Ωb.hex", "out.bin"},
+         BANNER + open_failed("Ωb.hex"), 0, {{"Ob.hex", "41"}}},
+        {"NamesInMessages", {{"in.hex", "41"}}, {"in.hex", "无/Ωμέγα.bin"},
+         BANNER + create_failed("无/Ωμέγα.bin"), 0, {{"in.hex", "41"}}},
+        // A lone surrogate names no file on Windows, and no look-alike of one
+        // either; the message shows U+FFFD in its place.
+        {"LoneSurrogateInput", {{"in.hex", "41"}}, {"\xED\xB0\x80.hex", "out.bin"},
+         BANNER + open_failed("\xEF\xBF\xBD.hex"), 0, {{"in.hex", "41"}}, Only::WINDOWS},
+        {"LoneSurrogateOutput", {{"in.hex", "41"}}, {"in.hex", "a\xED\xA0\xBD.bin"},
+         BANNER + create_failed("a\xEF\xBF\xBD.bin"), 0, {{"in.hex", "41"}}, Only::WINDOWS},
+
         {"PercentInMissingInput", {}, {"%s%n%x.txt", "out.bin"},
          BANNER + open_failed("%s%n%x.txt"), 0, {}},
         {"PercentInOutput", {{"in.txt", "41"}}, {"in.txt", "%s%n.bin"}, converted(1), 0,
@@ -231,6 +255,9 @@ TEST_P(Cli, Run)
 #ifdef _WIN32
     if (c.only == Only::POSIX)
         GTEST_SKIP() << "needs a POSIX device, file or link that Windows does not have";
+#else
+    if (c.only == Only::WINDOWS)
+        GTEST_SKIP() << "Windows names only: elsewhere any bytes are a name";
 #endif
     for (const auto &[name, bytes] : c.before)
         write_file(name, bytes);

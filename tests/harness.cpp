@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "wide.hpp"
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -18,12 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string read_path(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 fs::path own_folder()
 {
 #ifdef _WIN32
-    char buffer[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    return fs::path(std::string(buffer, n)).parent_path();
+    wchar_t buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return fs::path(std::wstring(buffer, n)).parent_path();
 #else
     return fs::read_symlink("/proc/self/exe").parent_path();
 #endif
@@ -51,7 +59,7 @@ std::string quote_argument(const std::string &arg)
 HANDLE inheritable_file(const fs::path &path, DWORD access, DWORD disposition)
 {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    return CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -60,15 +68,22 @@ int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::p
     std::string command_line;
     for (const std::string &arg : argv)
         command_line += (command_line.empty() ? "" : " ") + quote_argument(arg);
-    STARTUPINFOA si{};
+    // The arguments are UTF-8, where a lone surrogate may stand in its
+    // three-byte form: the program is to get exactly those UTF-16 units.
+    std::vector<wchar_t> wide_line(command_line.size() + 1);
+    std::vector<wchar_t> wide_program(argv[0].size() + 1);
+    if (utf16_from_utf8(command_line.c_str(), wide_line.data(), 0) < 0 ||
+        utf16_from_utf8(argv[0].c_str(), wide_program.data(), 0) < 0)
+        return -1;
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
     si.hStdOutput = inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS);
     si.hStdError = inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(argv[0].c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
-                                  nullptr, nullptr, &si, &pi);
+    BOOL started = CreateProcessW(wide_program.data(), wide_line.data(), nullptr, nullptr, TRUE,
+                                  0, nullptr, nullptr, &si, &pi);
     CloseHandle(si.hStdInput);
     CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
@@ -143,7 +158,7 @@ std::string program_path()
     if (chosen != nullptr && *chosen != '\0')
         return chosen;
 #ifdef _WIN32
-    return (own_folder() / "orvalinth.exe").string();
+    return (own_folder() / "orvalinth.exe").u8string();
 #else
     return (own_folder() / "orvalinth").string();
 #endif
@@ -172,31 +187,30 @@ RunResult run_orvalinth(const std::vector<std::string> &args, const std::string 
     RunResult result;
     result.status = spawn(argv, console_path.empty() ? out : fs::path(console_path), err);
     if (console_path.empty())
-        result.console = read_file(out);
-    result.errors = read_file(err);
+        result.console = read_path(out);
+    result.errors = read_path(err);
     undo_line_ends(result);
     return result;
 }
 
-void write_file(const fs::path &path, const std::string &bytes)
+void write_file(const std::string &name, const std::string &bytes)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(fs::u8path(name), std::ios::binary | std::ios::trunc);
     file << bytes;
-    ASSERT_TRUE(file.good()) << "cannot write " << path;
+    ASSERT_TRUE(file.good()) << "cannot write " << name;
 }
 
-std::string read_file(const fs::path &path)
+std::string read_file(const std::string &name)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return read_path(fs::u8path(name));
 }
 
-std::map<std::string, std::string> folder_contents(const fs::path &dir)
+std::map<std::string, std::string> folder_contents(const std::string &dir)
 {
     std::map<std::string, std::string> contents;
-    for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        contents[name] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::u8path(dir))) {
+        const std::string name = entry.path().filename().u8string();
+        contents[name] = entry.is_directory() ? "<dir>" : read_path(entry.path());
     }
     return contents;
 }

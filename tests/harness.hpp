@@ -35,12 +35,13 @@ std::vector<std::string> program_command(const std::vector<std::string> &args);
 RunResult run_orvalinth(const std::vector<std::string> &args,
                         const std::string &console_path = "");
 
-void write_file(const std::filesystem::path &path, const std::string &bytes);
-std::string read_file(const std::filesystem::path &path);
+// Names are UTF-8, as the program takes them on every platform.
+void write_file(const std::string &name, const std::string &bytes);
+std::string read_file(const std::string &name);
 
 // Every entry of a folder by name: a file maps to its bytes, a folder to
 // "<dir>".
-std::map<std::string, std::string> folder_contents(const std::filesystem::path &dir);
+std::map<std::string, std::string> folder_contents(const std::string &dir);
 
 // "\rWriting : 0000" up to the display of `last`, as the program counts up.
 std::string progress_up_to(int last);
