@@ -7,7 +7,8 @@
 #include "platform.hpp"
 
 static const char USAGE[] = "\nusage: orvalinth <input-filename> <output-filename>\n\n";
-static const char BANNER[] = "ORVALINTH - ASCII Hex to Binary Convertor - v1.01\n"
+// The version is that of the build, given as ORVALINTH_VERSION.
+static const char BANNER[] = "ORVALINTH - ASCII Hex to Binary Convertor - v" ORVALINTH_VERSION "\n"
                              "Writes each pair of hex digits as one byte, 1024 bytes at most.\n"
                              "\n";
 

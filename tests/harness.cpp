@@ -114,7 +114,7 @@ int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::p
         close(in_fd);
         close(out_fd);
         close(err_fd);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
@@ -170,7 +170,7 @@ std::vector<std::string> program_command(const std::vector<std::string> &args)
     const char *emulator = std::getenv("ORVALINTH_EMULATOR");
     if (emulator != nullptr && *emulator != '\0') {
         std::istringstream words(emulator);
-        for (std::string word; std::getline(words, word, ';');)
+        for (std::string word; words >> word;)
             argv.push_back(word);
     }
     argv.push_back(program_path());

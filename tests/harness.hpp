@@ -25,8 +25,8 @@ struct RunResult {
 std::string program_path();
 
 // The command line that runs the program with these arguments: behind the
-// emulator named by ORVALINTH_EMULATOR (its words separated by ';', as CMake
-// writes a list) when set, since a foreign binary cannot be exec'd directly.
+// emulator named by ORVALINTH_EMULATOR (its words separated by spaces) when
+// set, since a program for another CPU cannot always be exec'd directly.
 std::vector<std::string> program_command(const std::vector<std::string> &args);
 
 // Runs the program with these arguments in the current folder, standard

@@ -66,7 +66,7 @@ pid_t start_program(const std::vector<std::string> &args, int console)
         dup2(console, 1);
         for (int fd = 3; fd < 1024; ++fd)
             close(fd);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     return pid;
