@@ -99,10 +99,6 @@ int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::p
 #else
 int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::path &err)
 {
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int in_fd = open("/dev/null", O_RDONLY);
@@ -114,8 +110,7 @@ int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::p
         close(in_fd);
         close(out_fd);
         close(err_fd);
-        execvp(args[0], args.data());
-        _exit(127);
+        exec_command(argv);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
@@ -177,6 +172,18 @@ std::vector<std::string> program_command(const std::vector<std::string> &args)
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
+
+#ifndef _WIN32
+void exec_command(const std::vector<std::string> &command)
+{
+    std::vector<char *> argv;
+    for (const std::string &word : command)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+#endif
 
 RunResult run_orvalinth(const std::vector<std::string> &args, const std::string &console_path)
 {

@@ -29,6 +29,11 @@ std::string program_path();
 // set, since a program for another CPU cannot always be exec'd directly.
 std::vector<std::string> program_command(const std::vector<std::string> &args);
 
+#ifndef _WIN32
+// In a child process: becomes the command (searched on PATH), or exits 127.
+[[noreturn]] void exec_command(const std::vector<std::string> &command);
+#endif
+
 // Runs the program with these arguments in the current folder, standard
 // input empty, and captures what it prints; with console_path, standard
 // output goes there instead and is not captured.

@@ -57,17 +57,12 @@ std::string terminal_name(int slave)
 pid_t start_program(const std::vector<std::string> &args, int console)
 {
     const std::vector<std::string> command = program_command(args);
-    std::vector<char *> argv;
-    for (const std::string &word : command)
-        argv.push_back(const_cast<char *>(word.c_str()));
-    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(console, 1);
         for (int fd = 3; fd < 1024; ++fd)
             close(fd);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        exec_command(command);
     }
     return pid;
 }
