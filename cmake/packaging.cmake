@@ -73,6 +73,6 @@ endif()
 # without the build folders and the history.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
-string(REPLACE "." "\\." source_dir "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\.git/" "~$" "\\.swp$")
+string(REPLACE "." "\\\\." source_dir "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\\\.git/" "~$" "\\\\.swp$")
 include(CPack)
