@@ -15,12 +15,6 @@ int is_terminal(FILE *stream)
     return _isatty(_fileno(stream));
 }
 
-void make_console_immediate()
-{
-    if (is_terminal(stdout))
-        setvbuf(stdout, nullptr, _IONBF, 0);
-}
-
 // The UTF-16 of a name, or null where it cannot be had exactly (a lone
 // surrogate when `exact` is set): such a name opens nothing rather than a
 // look-alike.  The caller frees it.
@@ -166,12 +160,6 @@ int is_terminal(FILE *stream)
     return isatty(fileno(stream));
 }
 
-void make_console_immediate()
-{
-    if (is_terminal(stdout))
-        setvbuf(stdout, nullptr, _IONBF, 0);
-}
-
 int is_directory(FILE *stream)
 {
     struct stat st;
@@ -187,3 +175,9 @@ int is_same_file(FILE *stream, const char *path)
 }
 
 #endif
+
+void make_console_immediate()
+{
+    if (is_terminal(stdout))
+        setvbuf(stdout, nullptr, _IONBF, 0);
+}
