@@ -97,7 +97,7 @@ static void show_progress(Progress *progress, int count)
         flush_progress(progress);
     char *display = progress->pending + progress->used;
     memcpy(display, DISPLAY, DISPLAY_LENGTH - 4);
-    memcpy(display + DISPLAY_LENGTH - 4, HEX_SPELLINGS.of[count >> 8 & 0xFF], 2);
+    memcpy(display + DISPLAY_LENGTH - 4, HEX_SPELLINGS.of[(count >> 8) & 0xFF], 2);
     memcpy(display + DISPLAY_LENGTH - 2, HEX_SPELLINGS.of[count & 0xFF], 2);
     progress->used += DISPLAY_LENGTH;
     if (progress->immediate)
