@@ -44,11 +44,11 @@ static const char WRITE_FAILED[] = "\n\nError: file write failed!";
 static const char READ_FAILED[] = "\n\nError: file read failed!";
 
 // Opens the input for reading; a directory counts as a file that cannot be
-// opened, as it does on Windows.
+// opened, as it does on Windows, and so does one that may be a directory.
 static FILE *open_input(const char *path)
 {
     FILE *in = open_file(path, "rb");
-    if (in != nullptr && is_directory(in)) {
+    if (in != nullptr && is_directory(in) != 0) {
         fclose(in);
         return nullptr;
     }
@@ -153,12 +153,14 @@ int convert_hex_file(const char *input_path, const char *output_path)
         return 0;
     }
     // Checked before the output is opened, since opening it empties it.
-    if (is_same_file(in, output_path)) {
+    const int same = is_same_file(in, output_path);
+    if (same > 0) {
         report_file(output_path, "is the input file!\n");
         fclose(in);
         return 0;
     }
-    FILE *out = open_file(output_path, "wb");
+    // When that cannot be told, the output cannot be created safely.
+    FILE *out = same == 0 ? open_file(output_path, "wb") : nullptr;
     if (out == nullptr) {
         report_file(output_path, "create failed!");
         fclose(in);
@@ -171,8 +173,11 @@ int convert_hex_file(const char *input_path, const char *output_path)
     if (stream_failed(in))
         print_text(READ_FAILED);
     // Most write failures show only when the buffer reaches the file, so
-    // closing is part of writing.
-    if (fclose(out) != 0 && written)
+    // closing is part of writing; and the flush is checked on its own, since
+    // not every C library's fclose reports a flush that failed.
+    int closed = fflush(out) == 0;
+    closed &= fclose(out) == 0;
+    if (!closed && written)
         print_text(WRITE_FAILED);
     print_text("\n");
     fclose(in);

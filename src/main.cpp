@@ -14,6 +14,8 @@ static const char BANNER[] = "ORVALINTH - ASCII Hex to Binary Convertor - v" ORV
 
 static int run(int argc, char **argv)
 {
+    if (!prepare_standard_streams())
+        return 1;
     make_console_immediate();
     int status = 0;
     if (argc != 3) {
@@ -25,9 +27,12 @@ static int run(int argc, char **argv)
             print_text("\nDone...\n");
     }
     // Messages lost on the way to standard output are a failure too: with
-    // nowhere left to say so, the exit status tells.  Closing it flushes what
-    // is left and tells whether that went out.
-    if (stream_failed(stdout) | (fclose(stdout) != 0))
+    // nowhere left to say so, the exit status tells.  What is left is flushed
+    // and checked before the close, which need not report it.
+    int lost = stream_failed(stdout);
+    lost |= fflush(stdout) != 0;
+    lost |= fclose(stdout) != 0;
+    if (lost)
         status = 1;
     return status;
 }

@@ -15,13 +15,12 @@ int is_terminal(FILE *stream)
     return _isatty(_fileno(stream));
 }
 
-// The UTF-16 of a name, or null where it cannot be had exactly (a lone
-// surrogate when `exact` is set): such a name opens nothing rather than a
-// look-alike.  The caller frees it.
-static wchar_t *wide_name(const char *name, int exact)
+// The UTF-16 of a name, lone surrogates included, or null where memory ran
+// out.  The caller frees it.
+static wchar_t *wide_name(const char *name)
 {
     wchar_t *wide = static_cast<wchar_t *>(malloc((strlen(name) + 1) * sizeof(wchar_t)));
-    if (wide != nullptr && utf16_from_utf8(name, wide, exact) < 0) {
+    if (wide != nullptr && utf16_from_utf8(name, wide) < 0) {
         free(wide);
         return nullptr;
     }
@@ -35,7 +34,7 @@ FILE *open_file(const char *path, const char *mode)
     for (; mode[i] != '\0' && i + 1 < sizeof wide_mode / sizeof *wide_mode; ++i)
         wide_mode[i] = static_cast<wchar_t>(mode[i]);
     wide_mode[i] = L'\0';
-    wchar_t *wide = wide_name(path, 1);
+    wchar_t *wide = wide_name(path);
     if (wide == nullptr)
         return nullptr;
     FILE *stream = _wfopen(wide, wide_mode);
@@ -51,7 +50,7 @@ static int print_to_console(const char *name)
     DWORD mode;
     if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode))
         return 0;
-    wchar_t *wide = wide_name(name, 0);
+    wchar_t *wide = wide_name(name);
     if (wide == nullptr)
         return 0;
     // After what the program printed before it.
@@ -106,9 +105,11 @@ int run_with_utf8_arguments(int argc, wchar_t **argv, int (*run)(int, char **))
     return status;
 }
 
-static int file_info(HANDLE h, BY_HANDLE_FILE_INFORMATION *info)
+// The C runtime keeps descriptors 0 to 2 taken even when the process was
+// given no handle for them, and writing to such a one fails: nothing to do.
+int prepare_standard_streams()
 {
-    return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, info) != 0;
+    return 1;
 }
 
 static HANDLE stream_handle(FILE *stream)
@@ -116,39 +117,71 @@ static HANDLE stream_handle(FILE *stream)
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 
+// 1 for a file on a disk, 0 for a device or a pipe, -1 when that cannot be
+// told.
+static int is_disk_file(HANDLE h)
+{
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    const DWORD type = GetFileType(h);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+        return -1;
+    return type == FILE_TYPE_DISK ? 1 : 0;
+}
+
 int is_directory(FILE *stream)
 {
+    HANDLE h = stream_handle(stream);
+    const int disk = is_disk_file(h);
+    if (disk <= 0)
+        return disk;  // a device or a pipe is no folder
     BY_HANDLE_FILE_INFORMATION info;
-    return file_info(stream_handle(stream), &info) &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!GetFileInformationByHandle(h, &info))
+        return -1;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
 }
 
 // st_ino is always 0 here: a file's identity is its volume serial number and
-// file index, read from an open handle.
+// file index, read from an open handle.  Only a disk file can be emptied by
+// opening the output, and only a disk file can be it.
 int is_same_file(FILE *stream, const char *path)
 {
+    HANDLE opened_handle = stream_handle(stream);
+    const int disk = is_disk_file(opened_handle);
+    if (disk <= 0)
+        return disk;
     BY_HANDLE_FILE_INFORMATION opened;
-    if (!file_info(stream_handle(stream), &opened))
-        return 0;
-    wchar_t *wide = wide_name(path, 1);
+    if (!GetFileInformationByHandle(opened_handle, &opened))
+        return -1;
+    wchar_t *wide = wide_name(path);
     if (wide == nullptr)
-        return 0;
+        return -1;
     HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const DWORD why = GetLastError();
     free(wide);
+    if (h == INVALID_HANDLE_VALUE)
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 0 : -1;
+    int same = is_disk_file(h);
     BY_HANDLE_FILE_INFORMATION named;
-    int found = file_info(h, &named);
-    if (h != INVALID_HANDLE_VALUE)
-        CloseHandle(h);
-    return found && opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+    if (same > 0 && !GetFileInformationByHandle(h, &named))
+        same = -1;
+    CloseHandle(h);
+    if (same <= 0)
+        return same;
+    return opened.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
            opened.nFileIndexHigh == named.nFileIndexHigh &&
            opened.nFileIndexLow == named.nFileIndexLow;
 }
 
 #else
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 FILE *open_file(const char *path, const char *mode)
 {
@@ -160,18 +193,43 @@ int is_terminal(FILE *stream)
     return isatty(fileno(stream));
 }
 
+int prepare_standard_streams()
+{
+    // In order: open() takes the lowest free descriptor, which is then this one.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0)
+            continue;
+        if (errno != EBADF)
+            return 0;  // open or closed, it cannot be told
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened != fd) {
+            if (opened >= 0)
+                close(opened);
+            return 0;
+        }
+    }
+    // No handler: the write fails with EPIPE and is reported as any other.
+    signal(SIGPIPE, SIG_IGN);
+    return 1;
+}
+
 int is_directory(FILE *stream)
 {
     struct stat st;
-    return fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
+    if (fstat(fileno(stream), &st) != 0)
+        return -1;
+    return S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
 int is_same_file(FILE *stream, const char *path)
 {
     struct stat opened;
     struct stat named;
-    return fstat(fileno(stream), &opened) == 0 && stat(path, &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (fstat(fileno(stream), &opened) != 0)
+        return -1;
+    if (stat(path, &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 #endif

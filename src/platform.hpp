@@ -76,15 +76,25 @@ FILE *open_file(const char *path, const char *mode);
 // 1 when the stream is an interactive terminal, where someone watches it.
 int is_terminal(FILE *stream);
 
+// Makes the standard streams safe to run with, before any file is opened:
+// each standard descriptor that is closed is opened on the null device in
+// the other direction, so that no file of the program's takes its place and
+// writing to a standard output that was closed still fails; and a reader of
+// standard output that has gone away makes a write fail rather than end the
+// process. 0 when that cannot be done.
+int prepare_standard_streams();
+
 // On a terminal every message must reach the screen the moment it is
 // printed; elsewhere standard output keeps its buffer.
 void make_console_immediate();
 
-// 1 when the open stream is a directory, which must not be read as a file.
+// 1 when the open stream is a directory, which must not be read as a file;
+// -1 when that cannot be told, which is no better.  0 otherwise.
 int is_directory(FILE *stream);
 
 // 1 when path names the very file that stream has open (through any spelling
-// or link), 0 when it names another file or nothing.
+// or link), 0 when it names another file or nothing, -1 when that cannot be
+// told: only a name that is certainly missing is nothing.
 int is_same_file(FILE *stream, const char *path);
 
 #endif

@@ -69,7 +69,7 @@ static long decode_one(const unsigned char **text)
     return static_cast<long>(c);
 }
 
-long utf16_from_utf8(const char *text, wchar_t *out, int exact)
+long utf16_from_utf8(const char *text, wchar_t *out)
 {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     wchar_t *next = out;
@@ -78,8 +78,11 @@ long utf16_from_utf8(const char *text, wchar_t *out, int exact)
         if (decoded < 0)
             return -1;
         const unsigned long c = static_cast<unsigned long>(decoded);
-        if (exact && c >= SURROGATES && c < SURROGATES_END)
-            return -1;
+        if (c >= LOW_SURROGATES && c < SURROGATES_END && next > out) {
+            const unsigned before = static_cast<unsigned>(next[-1]) & 0xFFFF;
+            if (before >= SURROGATES && before < LOW_SURROGATES)
+                return -1;  // a pair, which is carried as one character
+        }
         if (c < 0x10000) {
             *next++ = static_cast<wchar_t>(c);
         } else {

@@ -16,8 +16,9 @@ size_t utf8_from_utf16(const wchar_t *units, size_t count, char *out);
 
 // Writes the UTF-16 of the NUL-terminated `text`, and a NUL, into `out`,
 // which has room for one unit a byte and the NUL.  Returns the units written
-// before the NUL, or -1 when `text` is not UTF-8, a carried lone surrogate
-// included when `exact` is set: a name that must be opened exactly has none.
-long utf16_from_utf8(const char *text, wchar_t *out, int exact);
+// before the NUL, or -1 when `text` is not what utf8_from_utf16 writes: not
+// UTF-8 with carried lone surrogates, or a pair carried as two halves, which
+// would give the units of another name.  So the two are exact inverses.
+long utf16_from_utf8(const char *text, wchar_t *out);
 
 #endif

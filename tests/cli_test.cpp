@@ -2,65 +2,15 @@
 // exit status and everything left in the folder afterwards.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
+#include "table.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string USAGE = "\nusage: orvalinth <input-filename> <output-filename>\n\n";
-const std::string WRITE_FAILED = "\n\nError: file write failed!";
-const std::string READ_FAILED = "\n\nError: file read failed!";
-
-using Files = std::map<std::string, std::string>;
-
-std::string open_failed(const std::string &path)
-{
-    return "\nError: file '" + path + "' open failed!\n";
-}
-
-std::string create_failed(const std::string &path)
-{
-    return "\nError: file '" + path + "' create failed!";
-}
-
-std::string is_input(const std::string &path)
-{
-    return "\nError: file '" + path + "' is the input file!\n";
-}
-
-// A successful conversion of `bytes` pairs, as the console shows it.
-std::string converted(int bytes)
-{
-    return BANNER + progress_up_to(bytes) + "\n" + DONE;
-}
-
-// Pair i spells the byte i % 256, in lower and upper case by turns.
-std::string hex_pairs(int pairs)
-{
-    std::string text;
-    for (int i = 0; i < pairs; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, i % 2 ? "%02X" : "%02x", i % 256);
-        text += pair;
-    }
-    return text;
-}
-
-std::string counting_bytes(int count)
-{
-    std::string bytes;
-    for (int i = 0; i < count; ++i)
-        bytes += static_cast<char>(i % 256);
-    return bytes;
-}
 
 // Bytes 0x00 to 0xFF in order: the Ctrl-Z at 0x1A ends the data after 13 pairs.
 std::string every_byte()
@@ -77,25 +27,6 @@ std::string hex_digits_ab(size_t count)
     for (size_t i = 0; i < count; ++i)
         text += i % 2 ? 'b' : 'A';
     return text;
-}
-
-enum class Only { ANYWHERE, POSIX, WINDOWS };
-
-struct Case {
-    std::string name;
-    Files before;  // the folder before the run
-    std::vector<std::string> args;
-    std::string console;
-    int status;
-    Files after;  // the whole folder after the run
-    Only only = Only::ANYWHERE;
-    void (*prepare)() = nullptr;  // links and folders that `before` cannot state
-};
-
-// Test names say enough; the default would print the whole row as bytes.
-void PrintTo(const Case &c, std::ostream *os)
-{
-    *os << c.name;
 }
 
 const Files SOME = {{"in.txt", "0A1b"}, {"out.bin", "old"}};
@@ -208,12 +139,18 @@ std::vector<Case> cases()
          BANNER + open_failed("Ωb.hex"), 0, {{"Ob.hex", "41"}}},
         {"NamesInMessages", {{"in.hex", "41"}}, {"in.hex", "无/Ωμέγα.bin"},
          BANNER + create_failed("无/Ωμέγα.bin"), 0, {{"in.hex", "41"}}},
-        // A lone surrogate names no file on Windows, and no look-alike of one
-        // either; the message shows U+FFFD in its place.
-        {"LoneSurrogateInput", {{"in.hex", "41"}}, {"\xED\xB0\x80.hex", "out.bin"},
-         BANNER + open_failed("\xEF\xBF\xBD.hex"), 0, {{"in.hex", "41"}}, Only::WINDOWS},
-        {"LoneSurrogateOutput", {{"in.hex", "41"}}, {"in.hex", "a\xED\xA0\xBD.bin"},
-         BANNER + create_failed("a\xEF\xBF\xBD.bin"), 0, {{"in.hex", "41"}}, Only::WINDOWS},
+        // Windows may hold a name with a lone surrogate: it opens that very
+        // name. A redirected message shows U+FFFD in its place, since UTF-8
+        // has no form for it, while a character just below the surrogates
+        // stays itself.
+        {"LoneSurrogateInput", {{"\xED\xB0\x80.hex", "41"}}, {"\xED\xB0\x80.hex", "out.bin"},
+         converted(1), 0, {{"\xED\xB0\x80.hex", "41"}, {"out.bin", "A"}}, Only::NATIVE_WINDOWS},
+        {"LoneSurrogateOutput", {{"in.hex", "41"}}, {"in.hex", "a\xED\xA0\xBD.bin"}, converted(1),
+         0, {{"in.hex", "41"}, {"a\xED\xA0\xBD.bin", "A"}}, Only::NATIVE_WINDOWS},
+        {"LoneSurrogatesInMessage", {}, {"\xED\xA0\x80-\xED\xBF\xBF.hex", "out.bin"},
+         BANNER + open_failed("\xEF\xBF\xBD-\xEF\xBF\xBD.hex"), 0, {}, Only::WINDOWS},
+        {"HangulInMessage", {}, {"\xED\x95\x9C.hex", "out.bin"},
+         BANNER + open_failed("\xED\x95\x9C.hex"), 0, {}},
 
         {"PercentInMissingInput", {}, {"%s%n%x.txt", "out.bin"},
          BANNER + open_failed("%s%n%x.txt"), 0, {}},
@@ -233,70 +170,42 @@ std::vector<Case> cases()
         {"EqualContentIsAnotherFile", {{"a", "41"}, {"b", "41"}}, {"a", "b"}, converted(1), 0,
          {{"a", "41"}, {"b", "A"}}},
 
+        // A device has no file to empty, and is no folder.
+        {"NullDeviceAsInput", {{"out.bin", "old"}}, {null_device(), "out.bin"}, converted(0), 0,
+         {{"out.bin", ""}}},
+        {"NullDeviceAsOutput", {{"in.txt", "0A1b"}}, {"in.txt", null_device()}, converted(2), 0,
+         {{"in.txt", "0A1b"}}},
         {"FolderAsInput", {{"out.bin", "keep"}}, {"sub", "out.bin"}, BANNER + open_failed("sub"),
          0, {{"out.bin", "keep"}, {"sub", "<dir>"}}, Only::ANYWHERE,
          [] { fs::create_directory("sub"); }},
         // The full device takes the buffer only when it is flushed.
-        {"FullDevice", {{"in.txt", "0A1b"}}, {"in.txt", "/dev/full"},
+        {"FullDevice", {{"in.txt", "0A1b"}}, {"in.txt", full_device()},
          BANNER + progress_up_to(2) + WRITE_FAILED + "\n" + DONE, 0, {{"in.txt", "0A1b"}},
-         Only::POSIX},
+         Only::POSIX_OR_WINE},
         // Reading the process's own memory at address 0 fails with EIO.
         {"ReadError", {}, {"/proc/self/mem", "out.bin"},
          BANNER + progress_up_to(0) + READ_FAILED + "\n" + DONE, 0, {{"out.bin", ""}},
-         Only::POSIX},
+         Only::POSIX_OR_WINE},
     };
 }
 
-class Cli : public WorkFolder, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(Cli, Run)
-{
-    const Case &c = GetParam();
-#ifdef _WIN32
-    if (c.only == Only::POSIX)
-        GTEST_SKIP() << "needs a POSIX device, file or link that Windows does not have";
-#else
-    if (c.only == Only::WINDOWS)
-        GTEST_SKIP() << "Windows names only: elsewhere any bytes are a name";
-#endif
-    for (const auto &[name, bytes] : c.before)
-        write_file(name, bytes);
-    if (c.prepare != nullptr)
-        c.prepare();
-
-    const RunResult result = run_orvalinth(c.args);
-
-    EXPECT_EQ(result.console, c.console);
-    EXPECT_TRUE(result.line_ends_ok) << "a line end reached standard output as a bare LF";
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(folder_contents("."), c.after);
-#ifndef _WIN32
-    // Under wine the emulator itself may write here.
-    EXPECT_EQ(result.errors, "");
-#endif
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case> &info) { return info.param.name; });
-
-}  // namespace
-
-namespace {
+INSTANTIATE_TEST_SUITE_P(Cli, Rows, ::testing::ValuesIn(cases()), row_name);
 
 // Console text that cannot be written is lost to a script that reads it: the
 // exit status says so, and the conversion itself is unharmed.
 TEST_F(WorkFolder, UnwritableConsoleFailsTheRun)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "there is no full device on Windows";
-#else
+    const std::string full = full_device();
+    if (full.empty())
+        GTEST_SKIP() << "there is no full device on Windows";
     write_file("in.txt", "0A1b");
-    const RunResult converted = run_orvalinth({"in.txt", "out.bin"}, "/dev/full");
+    const RunResult converted = run_orvalinth({"in.txt", "out.bin"}, full);
     EXPECT_EQ(converted.status, 1);
     EXPECT_EQ(read_file("out.bin"), "\x0A\x1B");
+#ifndef _WIN32
     EXPECT_EQ(converted.errors, "");
-    EXPECT_EQ(run_orvalinth({}, "/dev/full").status, 1);
 #endif
+    EXPECT_EQ(run_orvalinth({}, full).status, 1);
 }
 
 }  // namespace

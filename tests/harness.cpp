@@ -13,6 +13,8 @@
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -36,6 +38,26 @@ fs::path own_folder()
     return fs::read_symlink("/proc/self/exe").parent_path();
 #endif
 }
+
+#ifdef _WIN32
+// Reads until a line has ended or the writer has gone.
+void read_first_line(HANDLE reader, std::string *text)
+{
+    char buffer[4096];
+    DWORD n = 0;
+    while (text->find('\n') == std::string::npos &&
+           ReadFile(reader, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        text->append(buffer, n);
+}
+#else
+void read_first_line(int reader, std::string *text)
+{
+    char buffer[4096];
+    ssize_t n = 0;
+    while (text->find('\n') == std::string::npos && (n = read(reader, buffer, sizeof buffer)) > 0)
+        text->append(buffer, static_cast<size_t>(n));
+}
+#endif
 
 #ifdef _WIN32
 // Quotes one argument the way the C runtime splits a command line.
@@ -63,7 +85,19 @@ HANDLE inheritable_file(const fs::path &path, DWORD access, DWORD disposition)
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::path &err)
+// A pipe for the program's standard output: the writing end inheritable,
+// the reading end not.
+bool console_pipe(HANDLE *read_end, HANDLE *write_end)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    if (!CreatePipe(read_end, write_end, &sa, 4096))
+        return false;
+    SetHandleInformation(*read_end, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
+int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::path &out,
+          const fs::path &err, std::string *piped)
 {
     std::string command_line;
     for (const std::string &arg : argv)
@@ -72,21 +106,42 @@ int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::p
     // three-byte form: the program is to get exactly those UTF-16 units.
     std::vector<wchar_t> wide_line(command_line.size() + 1);
     std::vector<wchar_t> wide_program(argv[0].size() + 1);
-    if (utf16_from_utf8(command_line.c_str(), wide_line.data(), 0) < 0 ||
-        utf16_from_utf8(argv[0].c_str(), wide_program.data(), 0) < 0)
+    if (utf16_from_utf8(command_line.c_str(), wide_line.data()) < 0 ||
+        utf16_from_utf8(argv[0].c_str(), wide_program.data()) < 0)
         return -1;
+    HANDLE reader = nullptr;
+    HANDLE std_handles[3] = {inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING), nullptr,
+                             inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS)};
+    if (setup.console == Console::CAPTURED)
+        std_handles[1] = inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS);
+    else if (!console_pipe(&reader, &std_handles[1]))
+        return -1;
+    if (setup.console == Console::READER_GONE) {
+        CloseHandle(reader);
+        reader = nullptr;
+    }
+    // A handle the program is not given at all, as when its parent had none.
+    for (int fd : setup.closed) {
+        CloseHandle(std_handles[fd]);
+        std_handles[fd] = nullptr;
+    }
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-    si.hStdOutput = inheritable_file(out, GENERIC_WRITE, CREATE_ALWAYS);
-    si.hStdError = inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS);
+    si.hStdInput = std_handles[0];
+    si.hStdOutput = std_handles[1];
+    si.hStdError = std_handles[2];
     PROCESS_INFORMATION pi{};
     BOOL started = CreateProcessW(wide_program.data(), wide_line.data(), nullptr, nullptr, TRUE,
                                   0, nullptr, nullptr, &si, &pi);
-    CloseHandle(si.hStdInput);
-    CloseHandle(si.hStdOutput);
-    CloseHandle(si.hStdError);
+    for (HANDLE h : std_handles)
+        if (h != nullptr)
+            CloseHandle(h);
+    if (reader != nullptr) {
+        if (started)
+            read_first_line(reader, piped);
+        CloseHandle(reader);
+    }
     if (!started)
         return -1;
     WaitForSingleObject(pi.hProcess, INFINITE);
@@ -97,12 +152,26 @@ int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::p
     return static_cast<int>(code);
 }
 #else
-int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::path &err)
+int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::path &out,
+          const fs::path &err, std::string *piped)
 {
+    int pipe_ends[2] = {-1, -1};
+    if (setup.console != Console::CAPTURED) {
+        if (pipe(pipe_ends) != 0)
+            return -1;
+        // One page: the program cannot have written all it has before its
+        // reader goes away.
+        fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+        if (setup.console == Console::READER_GONE) {
+            close(pipe_ends[0]);
+            pipe_ends[0] = -1;
+        }
+    }
     pid_t pid = fork();
     if (pid == 0) {
         int in_fd = open("/dev/null", O_RDONLY);
-        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out_fd = pipe_ends[1] >= 0 ? pipe_ends[1]
+                                       : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
             dup2(err_fd, 2) < 0)
@@ -110,7 +179,20 @@ int spawn(const std::vector<std::string> &argv, const fs::path &out, const fs::p
         close(in_fd);
         close(out_fd);
         close(err_fd);
+        if (pipe_ends[0] >= 0)
+            close(pipe_ends[0]);
+        for (int fd : setup.closed)
+            close(fd);
+        // As a shell starts it, whatever the test runner does with the signal.
+        signal(SIGPIPE, SIG_DFL);
         exec_command(argv);
+    }
+    if (pipe_ends[1] >= 0)
+        close(pipe_ends[1]);
+    if (pipe_ends[0] >= 0) {
+        if (pid > 0)
+            read_first_line(pipe_ends[0], piped);
+        close(pipe_ends[0]);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
@@ -138,6 +220,24 @@ void undo_line_ends(RunResult &result)
 #else
     (void)result;
 #endif
+}
+
+// Captures go beside the work folder, not into it.
+fs::path capture_path(const char *name)
+{
+    return fs::current_path().parent_path() / name;
+}
+
+RunResult run(const std::vector<std::string> &args, const Setup &setup, const fs::path &out)
+{
+    std::vector<std::string> argv = setup.wrapper;
+    const std::vector<std::string> command = program_command(args);
+    argv.insert(argv.end(), command.begin(), command.end());
+    const fs::path err = capture_path("stderr.txt");
+    RunResult result;
+    result.status = spawn(argv, setup, out, err, &result.console);
+    result.errors = read_path(err);
+    return result;
 }
 
 }  // namespace
@@ -185,38 +285,79 @@ void exec_command(const std::vector<std::string> &command)
 }
 #endif
 
-RunResult run_orvalinth(const std::vector<std::string> &args, const std::string &console_path)
+RunResult run_orvalinth(const std::vector<std::string> &args, const Setup &setup)
 {
-    const std::vector<std::string> argv = program_command(args);
-    // Captures go beside the work folder, not into it.
-    const fs::path out = fs::current_path().parent_path() / "stdout.txt";
-    const fs::path err = fs::current_path().parent_path() / "stderr.txt";
-    RunResult result;
-    result.status = spawn(argv, console_path.empty() ? out : fs::path(console_path), err);
-    if (console_path.empty())
+    const fs::path out = capture_path("stdout.txt");
+    RunResult result = run(args, setup, out);
+    if (setup.console == Console::CAPTURED)
         result.console = read_path(out);
-    result.errors = read_path(err);
+#ifdef _WIN32
+    // What a reader got before it left may end inside a CR LF.
+    if (setup.console == Console::READER_LEAVES && !result.console.empty() &&
+        result.console.back() == '\r')
+        result.console.pop_back();
+#endif
     undo_line_ends(result);
     return result;
 }
 
+RunResult run_orvalinth(const std::vector<std::string> &args, const std::string &console_path)
+{
+    return run(args, Setup{}, fs::path(console_path));
+}
+
+bool under_wine()
+{
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+// A name as the system holds it, and back: on Windows through the program's
+// own conversion, which carries a lone surrogate as the library's does not.
+fs::path name_path(const std::string &name)
+{
+#ifdef _WIN32
+    std::vector<wchar_t> wide(name.size() + 1);
+    const long units = utf16_from_utf8(name.c_str(), wide.data());
+    return units < 0 ? fs::path() : fs::path(std::wstring(wide.data(), static_cast<size_t>(units)));
+#else
+    return fs::path(name);
+#endif
+}
+
+std::string path_name(const fs::path &path)
+{
+#ifdef _WIN32
+    const std::wstring &wide = path.native();
+    std::string name(wide.size() * 3 + 1, '\0');
+    name.resize(utf8_from_utf16(wide.c_str(), wide.size(), &name[0]));
+    return name;
+#else
+    return path.string();
+#endif
+}
+
 void write_file(const std::string &name, const std::string &bytes)
 {
-    std::ofstream file(fs::u8path(name), std::ios::binary | std::ios::trunc);
+    std::ofstream file(name_path(name), std::ios::binary | std::ios::trunc);
     file << bytes;
     ASSERT_TRUE(file.good()) << "cannot write " << name;
 }
 
 std::string read_file(const std::string &name)
 {
-    return read_path(fs::u8path(name));
+    return read_path(name_path(name));
 }
 
 std::map<std::string, std::string> folder_contents(const std::string &dir)
 {
     std::map<std::string, std::string> contents;
-    for (const fs::directory_entry &entry : fs::directory_iterator(fs::u8path(dir))) {
-        const std::string name = entry.path().filename().u8string();
+    for (const fs::directory_entry &entry : fs::directory_iterator(name_path(dir))) {
+        const std::string name = path_name(entry.path().filename());
         contents[name] = entry.is_directory() ? "<dir>" : read_path(entry.path());
     }
     return contents;

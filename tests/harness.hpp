@@ -34,11 +34,30 @@ std::vector<std::string> program_command(const std::vector<std::string> &args);
 [[noreturn]] void exec_command(const std::vector<std::string> &command);
 #endif
 
+// Where the program's standard output goes.
+enum class Console {
+    CAPTURED,       // a file, read back afterwards
+    READER_GONE,    // a pipe whose reading end was closed before the run
+    READER_LEAVES,  // a pipe of one page whose reader goes away after the first line
+};
+
+// How one run is started, beyond its arguments.
+struct Setup {
+    std::vector<int> closed;           // standard descriptors that are not open at all
+    Console console = Console::CAPTURED;
+    std::vector<std::string> wrapper;  // words run before the program's command (strace)
+};
+
 // Runs the program with these arguments in the current folder, standard
-// input empty, and captures what it prints; with console_path, standard
-// output goes there instead and is not captured.
-RunResult run_orvalinth(const std::vector<std::string> &args,
-                        const std::string &console_path = "");
+// input empty, and captures what it prints: all of it, or what a pipe's
+// reader got before it went away.
+RunResult run_orvalinth(const std::vector<std::string> &args, const Setup &setup = {});
+
+// The same with standard output going to console_path, not captured.
+RunResult run_orvalinth(const std::vector<std::string> &args, const std::string &console_path);
+
+// True when the tests run under wine rather than on Windows itself.
+bool under_wine();
 
 // Names are UTF-8, as the program takes them on every platform.
 void write_file(const std::string &name, const std::string &bytes);

@@ -10,41 +10,57 @@ namespace {
 struct Name {
     std::vector<wchar_t> units;  // as Windows holds it
     std::string bytes;           // as the program carries it
-    bool exact;                  // it can name a file
 };
 
-// Greek, CJK, an emoji (a surrogate pair) and Latin-1 are characters; lone
-// and reversed surrogates are carried unchanged but name nothing.
+// Greek, CJK, an emoji (a surrogate pair) and Latin-1 are characters; a lone
+// surrogate is carried in three bytes and comes back as itself.  Each edge of
+// each range of the conversion has a row.
 const Name NAMES[] = {
-    {{}, "", true},
-    {{'i', 'n', '.', 'h', 'e', 'x'}, "in.hex", true},
-    {{0x03A9, 'b'}, "\xCE\xA9" "b", true},
-    {{0x6570, 0x636E}, "\xE6\x95\xB0\xE6\x8D\xAE", true},
-    {{0xD83D, 0xDE42}, "\xF0\x9F\x99\x82", true},
-    {{'d', 'o', 'n', 'n', 0xE9, 'e', 's'}, "donn\xC3\xA9" "es", true},
-    {{0x07FF, 0x0800, 0xFFFF}, "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF", true},
-    {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF", true},
-    {{0xD800, 'a'}, "\xED\xA0\x80" "a", false},
-    {{0xDC00}, "\xED\xB0\x80", false},
-    {{0xDE42, 0xD83D}, "\xED\xB9\x82\xED\xA0\xBD", false},
-    {{'a', 0xD83D}, "a\xED\xA0\xBD", false},
+    {{}, ""},
+    {{'i', 'n', '.', 'h', 'e', 'x'}, "in.hex"},
+    {{0x007F}, "\x7F"},
+    {{0x0080}, "\xC2\x80"},
+    {{0x00A3}, "\xC2\xA3"},  // the pound sign
+    {{0x03A9, 'b'}, "\xCE\xA9" "b"},
+    {{0x6570, 0x636E}, "\xE6\x95\xB0\xE6\x8D\xAE"},
+    {{0xD83D, 0xDE42}, "\xF0\x9F\x99\x82"},
+    {{'d', 'o', 'n', 'n', 0xE9, 'e', 's'}, "donn\xC3\xA9" "es"},
+    {{0x07FF, 0x0800, 0xFFFF}, "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+    {{0xD7FF}, "\xED\x9F\xBF"},  // just below the surrogates
+    {{0xE000}, "\xEE\x80\x80"},  // just above them
+    {{0xD55C}, "\xED\x95\x9C"},  // Hangul, lead byte ED like a surrogate's
+    {{'a', 0xD800, 0xDC00, '.', 'b'}, "a\xF0\x90\x80\x80.b"},  // U+10000
+    {{0xD83D, 0xDC00}, "\xF0\x9F\x90\x80"},  // U+1F400, whose low half is DC00
+    {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},  // U+10FFFF
+    {{0xD800, 'a'}, "\xED\xA0\x80" "a"},
+    {{0xDC00}, "\xED\xB0\x80"},
+    {{'a', 0xDC00}, "a\xED\xB0\x80"},
+    {{0xDC00, 0xDC01}, "\xED\xB0\x80\xED\xB0\x81"},
+    {{0xDFFF}, "\xED\xBF\xBF"},
+    {{0xDE42, 0xD83D}, "\xED\xB9\x82\xED\xA0\xBD"},  // a pair the wrong way round
+    {{'a', 0xD83D}, "a\xED\xA0\xBD"},
+    {{0xD7FF, 0xDC00}, "\xED\x9F\xBF\xED\xB0\x80"},  // no high half before the low one
+    {{0xDBFF, 0xE000}, "\xED\xAF\xBF\xEE\x80\x80"},  // no low half after the high one
 };
 
+// The bytes utf8_from_utf16 writes, up to and with the NUL it promises.
 std::string utf8(const std::vector<wchar_t> &units)
 {
     std::string out(units.size() * 3 + 1, '?');
-    out.resize(utf8_from_utf16(units.data(), units.size(), &out[0]));
+    const size_t count = utf8_from_utf16(units.data(), units.size(), &out[0]);
+    EXPECT_EQ(out[count], '\0') << "no NUL after the bytes";
+    out.resize(count);
     return out;
 }
 
 // The units, or {-1} where the bytes were refused.
-std::vector<wchar_t> utf16(const std::string &bytes, int exact)
+std::vector<wchar_t> utf16(const std::string &bytes)
 {
     std::vector<wchar_t> out(bytes.size() + 1, L'?');
-    const long count = utf16_from_utf8(bytes.c_str(), out.data(), exact);
+    const long count = utf16_from_utf8(bytes.c_str(), out.data());
     if (count < 0)
         return {static_cast<wchar_t>(-1)};
-    EXPECT_EQ(out[static_cast<size_t>(count)], L'\0');
+    EXPECT_EQ(out[static_cast<size_t>(count)], L'\0') << "no NUL after the units";
     out.resize(static_cast<size_t>(count));
     return out;
 }
@@ -54,12 +70,11 @@ TEST(WideNames, Table)
     for (const Name &n : NAMES) {
         SCOPED_TRACE(::testing::PrintToString(n.bytes));
         EXPECT_EQ(utf8(n.units), n.bytes);
-        EXPECT_EQ(utf16(n.bytes, 0), n.units);
-        EXPECT_EQ(utf16(n.bytes, 1), n.exact ? n.units : std::vector<wchar_t>{static_cast<wchar_t>(-1)});
+        EXPECT_EQ(utf16(n.bytes), n.units);
     }
 }
 
-TEST(WideNames, BytesThatAreNoUtf8AreRefused)
+TEST(WideNames, BytesItNeverWritesAreRefused)
 {
     const std::string NOT_UTF8[] = {
         "\x80",              // a continuation byte alone
@@ -73,11 +88,15 @@ TEST(WideNames, BytesThatAreNoUtf8AreRefused)
         "\xCE",              // cut short by the end
         "\xE6\x95",
         "\xE6" "a" "\xB0",   // cut short by a character
+        // A pair carried as two halves: the units of U+1F602, which is
+        // carried as F0 9F 98 82; two byte strings must not name one file.
+        "\xED\xA0\xBD\xED\xB8\x82",
+        "a\xED\xAF\xBF\xED\xB0\x80",
+        "\xED\xA0\x80\xED\xBF\xBF",
     };
     for (const std::string &bytes : NOT_UTF8) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
-        EXPECT_EQ(utf16(bytes, 0), std::vector<wchar_t>{static_cast<wchar_t>(-1)});
-        EXPECT_EQ(utf16(bytes, 1), std::vector<wchar_t>{static_cast<wchar_t>(-1)});
+        EXPECT_EQ(utf16(bytes), std::vector<wchar_t>{static_cast<wchar_t>(-1)});
     }
 }
 

@@ -36,4 +36,17 @@ check() {  # expected line, then the program's arguments
 emulator=("$@")
 check "Error: file 'Ωμέγα.hex' open failed!" "Ωμέγα.hex" out.bin
 check "Error: file '无/数据.bin' create failed!" in.hex "无/数据.bin"
+
+# With standard output redirected, a name goes with the rest of the message
+# into the file, in UTF-8, even while a console is there to draw on.
+screen bash -c '"$@" > redirected.txt' _ "${emulator[@]}" "$exe" "Ωμέγα.hex" out.bin > shown.txt
+if tr -d '\r' < redirected.txt | grep -qxF "Error: file 'Ωμέγα.hex' open failed!"; then
+  echo "ok   redirected: Error: file 'Ωμέγα.hex' open failed!"
+else
+  echo "FAIL the name did not reach the redirected output:"
+  cat -A redirected.txt
+  echo "console:"
+  cat -A shown.txt
+  failed=1
+fi
 exit "$failed"
