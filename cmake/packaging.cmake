@@ -1,6 +1,10 @@
-# Installing and packaging: bin/orvalinth and its manual; a .deb with
-# `cpack -G DEB`, and for the Windows build a zip with `cpack -G ZIP`.
+# Installing: bin/orvalinth, its manual and what Debian asks of a package;
+# for the Windows build the contents of its zip. release/run makes the
+# packages from what this installs.
 include(GNUInstallDirs)
+# Folders made by the install are 0755 whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The manual carries the version of project().
 set(MAN_PAGE ${PROJECT_BINARY_DIR}/orvalinth.1)
 configure_file(${PROJECT_SOURCE_DIR}/man/orvalinth.1.in ${MAN_PAGE} @ONLY)
@@ -24,7 +28,7 @@ if(MANUAL)
                      DEPENDS ${MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake)
   add_custom_target(manual ALL DEPENDS ${MANUAL})
 endif()
-set(CPACK_PACKAGE_CONTACT "The orvalinth developers <developers@orvalinth.invalid>")
+set(MAINTAINER "The orvalinth developers <developers@orvalinth.invalid>")
 if(WIN32)
   install(TARGETS orvalinth RUNTIME DESTINATION .)
   install(FILES README.md ${MANUAL} DESTINATION .)
@@ -39,7 +43,7 @@ else()
   add_custom_command(OUTPUT ${COPYRIGHT} ${DEBIAN_CHANGELOG}.gz
                      COMMAND ${CMAKE_COMMAND} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
                              -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DNAME=${PROJECT_NAME}
-                             -DVERSION=${PROJECT_VERSION} "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}"
+                             -DVERSION=${PROJECT_VERSION} "-DMAINTAINER=${MAINTAINER}"
                              -DCOPYRIGHT_OUT=${COPYRIGHT} -DCHANGELOG_OUT=${DEBIAN_CHANGELOG}
                              -P ${PROJECT_SOURCE_DIR}/cmake/debian_docs.cmake
                      COMMAND gzip -9nf ${DEBIAN_CHANGELOG}
@@ -48,31 +52,8 @@ else()
                      VERBATIM)
   add_custom_target(debian_docs ALL DEPENDS ${COPYRIGHT} ${DEBIAN_CHANGELOG}.gz)
   install(FILES ${COPYRIGHT} ${DEBIAN_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The Debian control file but for what is worked out from the staged
+  # package: the architecture, the installed size and the dependencies.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian_control.in ${PROJECT_BINARY_DIR}/debian-control
+                 @ONLY)
 endif()
-
-set(CPACK_PACKAGE_NAME orvalinth)
-set(CPACK_PACKAGE_VENDOR "The orvalinth developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "orvalinth turns a text file of ASCII hexadecimal digit pairs into the binary\n"
-    "file they spell, up to 1024 bytes a run, with a live progress display and\n"
-    "exact messages. The input is read under the Windows text-file rules on every\n"
-    "platform, so a file converts to the same bytes everywhere.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
-else()
-  set(CPACK_GENERATOR DEB)
-endif()
-# The source tarball: orvalinth-VERSION.tar.gz, all that builds and tests it,
-# without the build folders and the history.
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
-string(REPLACE "." "\\\\." source_dir "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\\\.git/" "~$" "\\\\.swp$")
-include(CPack)

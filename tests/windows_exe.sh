@@ -20,10 +20,12 @@ expect() {  # what, then a command that must succeed
   if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failed=1; fi
 }
 
-i686-w64-mingw32-objdump -f -p "$exe" > "$work/headers.txt"
+TZ=UTC i686-w64-mingw32-objdump -f -p "$exe" > "$work/headers.txt"
 expect "PE32" grep -q '^Magic.*(PE32)$' "$work/headers.txt"
 expect "Intel 80386" grep -q 'architecture: i386' "$work/headers.txt"
 expect "console subsystem" grep -q '^Subsystem.*(Windows CUI)' "$work/headers.txt"
+# No link time, which would make every build of one source another file.
+expect "no time stamp" grep -q '^Time/Date.*Jan  1 00:00:00 1970$' "$work/headers.txt"
 sed -n 's/^\s*DLL Name: //p' "$work/headers.txt" | tr 'A-Z' 'a-z' | sort -u > "$work/dlls.txt"
 expect "only system DLLs ($(tr '\n' ' ' < "$work/dlls.txt"))" \
   bash -c '! grep -qvxE "kernel32.dll|msvcrt.dll|shell32.dll|user32.dll|advapi32.dll" "$1"' _ "$work/dlls.txt"
