@@ -13,9 +13,9 @@
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;

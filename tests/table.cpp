@@ -82,11 +82,10 @@ bool strace_works()
 #ifdef _WIN32
     return false;
 #else
-    static const int works = [] {
+    static const bool works = [] {
         const pid_t pid = fork();
-        if (pid == 0) {
+        if (pid == 0)
             exec_command({"strace", "-o", "/dev/null", "true"});
-        }
         int status = 0;
         return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
                WEXITSTATUS(status) == 0;
