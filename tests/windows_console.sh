@@ -12,9 +12,10 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 41 > in.hex
 
-# What the console showed of a command, as lines of plain text.
+# What the console showed of a command, as lines of plain text. script runs
+# the command with $SHELL, which must read bash's quoting of the names.
 screen() {
-  LC_ALL=C.UTF-8 script -qec "$(printf '%q ' "$@")" /dev/null </dev/null |
+  SHELL=$BASH LC_ALL=C.UTF-8 script -qec "$(printf '%q ' "$@")" /dev/null </dev/null |
     sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[\([0-9]*\)C/<\1 forward>/g' -e 's/\x1b\[[?0-9;]*[A-Za-z]//g' |
     tr -d '\r'
 }
