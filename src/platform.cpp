@@ -117,27 +117,26 @@ static HANDLE stream_handle(FILE *stream)
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 
-// 1 for a file on a disk, 0 for a device or a pipe, -1 when that cannot be
-// told.
-static int is_disk_file(HANDLE h)
+// 1 for a file on a disk, with its information; 0 for a device or a pipe;
+// -1 when that cannot be told.
+static int disk_file_information(HANDLE h, BY_HANDLE_FILE_INFORMATION *info)
 {
     if (h == INVALID_HANDLE_VALUE)
         return -1;
     const DWORD type = GetFileType(h);
     if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
         return -1;
-    return type == FILE_TYPE_DISK ? 1 : 0;
+    if (type != FILE_TYPE_DISK)
+        return 0;
+    return GetFileInformationByHandle(h, info) ? 1 : -1;
 }
 
 int is_directory(FILE *stream)
 {
-    HANDLE h = stream_handle(stream);
-    const int disk = is_disk_file(h);
+    BY_HANDLE_FILE_INFORMATION info;
+    const int disk = disk_file_information(stream_handle(stream), &info);
     if (disk <= 0)
         return disk;  // a device or a pipe is no folder
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info))
-        return -1;
     return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
 }
 
@@ -146,13 +145,10 @@ int is_directory(FILE *stream)
 // opening the output, and only a disk file can be it.
 int is_same_file(FILE *stream, const char *path)
 {
-    HANDLE opened_handle = stream_handle(stream);
-    const int disk = is_disk_file(opened_handle);
+    BY_HANDLE_FILE_INFORMATION opened;
+    const int disk = disk_file_information(stream_handle(stream), &opened);
     if (disk <= 0)
         return disk;
-    BY_HANDLE_FILE_INFORMATION opened;
-    if (!GetFileInformationByHandle(opened_handle, &opened))
-        return -1;
     wchar_t *wide = wide_name(path);
     if (wide == nullptr)
         return -1;
@@ -162,10 +158,8 @@ int is_same_file(FILE *stream, const char *path)
     free(wide);
     if (h == INVALID_HANDLE_VALUE)
         return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 0 : -1;
-    int same = is_disk_file(h);
     BY_HANDLE_FILE_INFORMATION named;
-    if (same > 0 && !GetFileInformationByHandle(h, &named))
-        same = -1;
+    const int same = disk_file_information(h, &named);
     CloseHandle(h);
     if (same <= 0)
         return same;
