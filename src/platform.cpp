@@ -202,9 +202,10 @@ int prepare_standard_streams()
             return 0;
         }
     }
-    // No handler: the write fails with EPIPE and is reported as any other.
-    signal(SIGPIPE, SIG_IGN);
-    return 1;
+    // No handlers: a write to a pipe whose reader has gone fails with EPIPE,
+    // one past a file-size limit with EFBIG, and each is reported as any
+    // other write failure instead of ending the run half way.
+    return signal(SIGPIPE, SIG_IGN) != SIG_ERR && signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
 }
 
 int is_directory(FILE *stream)

@@ -80,8 +80,8 @@ int is_terminal(FILE *stream);
 // each standard descriptor that is closed is opened on the null device in
 // the other direction, so that no file of the program's takes its place and
 // writing to a standard output that was closed still fails; and a reader of
-// standard output that has gone away makes a write fail rather than end the
-// process. 0 when that cannot be done.
+// standard output that has gone away, or a file-size limit, makes a write
+// fail rather than end the process. 0 when that cannot be done.
 int prepare_standard_streams();
 
 // On a terminal every message must reach the screen the moment it is

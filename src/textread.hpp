@@ -26,6 +26,10 @@ inline int read_text_char(FILE *in)
         const int next = read_byte(in);
         if (next == '\n')
             return '\n';
+        // A look-ahead that failed is a failed read: the CR is not known to
+        // stand alone, and a later read must not pair it with what follows.
+        if (next == EOF && stream_failed(in))
+            return EOF;
         if (next != EOF)
             ungetc(next, in);
     }

@@ -170,6 +170,22 @@ std::vector<Case> cases()
         {"EqualContentIsAnotherFile", {{"a", "41"}, {"b", "41"}}, {"a", "b"}, converted(1), 0,
          {{"a", "41"}, {"b", "A"}}},
 
+        // A file without write permission is still a file to read: on
+        // Windows it has the read-only attribute, which is no folder's.
+        {"ReadOnlyInput", {{"in.txt", "0A1b"}}, {"in.txt", "out.bin"}, converted(2), 0,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::ANYWHERE, [] {
+             fs::permissions("in.txt", fs::perms::owner_write | fs::perms::group_write |
+                                           fs::perms::others_write,
+                             fs::perm_options::remove);
+         }},
+        // Names that Windows refuses cannot be created, and are not the input.
+        {"OutputNameWithLessThan", {{"in.txt", "41"}}, {"in.txt", "a<b.bin"},
+         BANNER + create_failed("a<b.bin"), 0, {{"in.txt", "41"}}, Only::WINDOWS},
+        {"OutputNameWithBar", {{"in.txt", "41"}}, {"in.txt", "a|b.bin"},
+         BANNER + create_failed("a|b.bin"), 0, {{"in.txt", "41"}}, Only::WINDOWS},
+        {"OutputNameWithQuote", {{"in.txt", "41"}}, {"in.txt", "a\"b.bin"},
+         BANNER + create_failed("a\"b.bin"), 0, {{"in.txt", "41"}}, Only::WINDOWS},
+
         // A device has no file to empty, and is no folder.
         {"NullDeviceAsInput", {{"out.bin", "old"}}, {null_device(), "out.bin"}, converted(0), 0,
          {{"out.bin", ""}}},

@@ -8,6 +8,16 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "table.hpp"
 
 namespace {
@@ -29,6 +39,59 @@ Setup failing(const std::string &calls, const std::string &path, int nth,
 Setup closed(std::vector<int> descriptors)
 {
     return {descriptors, Console::CAPTURED, {}};
+}
+
+// The run under a file-size limit of `bytes`, its console text to a pipe
+// (which the limit does not touch) or to a file (which it does).
+Setup size_limited(int bytes, Console console)
+{
+    const std::string limit = std::to_string(bytes);
+    return {{}, console, {"prlimit", "--fsize=" + limit + ":" + limit}};
+}
+
+// The nth setting of a signal's disposition fails. The sanitizers' own
+// handlers are left out, so that the count is the program's.
+Setup failing_signal(int nth)
+{
+    return {{},
+            Console::CAPTURED,
+            {"strace", "-f", "-o", "/dev/null", "--quiet=attach,exit", "-E",
+             "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0", "-e",
+             "trace=rt_sigaction", "-e",
+             "inject=rt_sigaction:error=EINVAL:when=" + std::to_string(nth)}};
+}
+
+// The input as a FIFO beside the work folder, fed piece by piece: each
+// piece only once the program has read all of the one before, so that every
+// read returns exactly one piece. The writer is a grandchild, which nobody
+// need wait for, and it gives up after ten seconds.
+const char FIFO[] = "../in.fifo";
+
+void feed_fifo(std::vector<std::string> pieces)
+{
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(FIFO, 0600), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (fork() != 0)
+            _exit(0);
+        alarm(10);
+        signal(SIGPIPE, SIG_DFL);
+        const int fd = open(FIFO, O_WRONLY);
+        for (const std::string &piece : pieces) {
+            int unread = 0;
+            while (ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
+                usleep(1000);
+            if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()))
+                _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+#else
+    (void)pieces;
+#endif
 }
 
 // The stat-family calls, fstat of a descriptor included. On the input: the
@@ -59,6 +122,7 @@ std::vector<Case> cases()
     const Files big_converted = {{"in.txt", pairs}, {"out.bin", counting_bytes(1024)}};
     const std::string big_console = BANNER + progress_up_to(1023) + "\n" + DONE;
     const std::string written = BANNER + progress_up_to(2) + WRITE_FAILED + "\n" + DONE;
+    const Files big_old = {{"in.txt", pairs}, {"out.bin", "old"}};
     return {
         // Could not tell whether the output is the input: refused before it
         // is opened, as an output the program cannot safely create.
@@ -94,6 +158,22 @@ std::vector<Case> cases()
          BANNER + progress_up_to(0) + READ_FAILED + "\n" + DONE, 0,
          {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::POSIX, nullptr,
          failing("read", "in.txt", 1, "EIO")},
+        // A read that fails once ends the reading: the output holds the
+        // pairs read whole before it, never a pair made across the failure.
+        // CR LF 1 2 3 spells 01 23; the look-ahead after the CR fails.
+        {"LookAheadReadEioOnAPipe", {}, {FIFO, "out.bin"},
+         BANNER + progress_up_to(0) + READ_FAILED + "\n" + DONE, 0, {{"out.bin", ""}},
+         Only::POSIX, [] { feed_fifo({"\r", "\n123"}); }, failing("read", FIFO, 2, "EIO")},
+        {"LookAheadReadEintrOnAPipe", {}, {FIFO, "out.bin"},
+         BANNER + progress_up_to(0) + READ_FAILED + "\n" + DONE, 0, {{"out.bin", ""}},
+         Only::POSIX, [] { feed_fifo({"\r", "\n123"}); }, failing("read", FIFO, 2, "EINTR")},
+        // 0A 1B 2C 3D with the look-ahead after the CR of a low digit failing.
+        {"LookAheadOfLowDigitFails", {}, {FIFO, "out.bin"},
+         BANNER + progress_up_to(1) + READ_FAILED + "\n" + DONE, 0, {{"out.bin", "\x0A"}},
+         Only::POSIX, [] { feed_fifo({"0A1\r", "\n2C"}); }, failing("read", FIFO, 2, "EIO")},
+        {"ReadFailsInsideAPair", {}, {FIFO, "out.bin"},
+         BANNER + progress_up_to(1) + READ_FAILED + "\n" + DONE, 0, {{"out.bin", "\x0A"}},
+         Only::POSIX, [] { feed_fifo({"0A1", "b2C"}); }, failing("read", FIFO, 2, "EIO")},
         // The output's one write is its flush; its close may fail as well.
         {"OutputFlushEnospc", IN_AND_OLD, {"in.txt", "out.bin"}, written, 0,
          {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::POSIX, nullptr,
@@ -108,6 +188,24 @@ std::vector<Case> cases()
         {"ConsoleCloseEio", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 1,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::POSIX, nullptr,
          failing("close", "/dev/stdout", 1, "EIO")},
+
+        // A file-size limit makes a write fail like a full disk, never ends
+        // the run: below the output's size it is the output's write failure;
+        // below the console text's, the console text is cut short and the
+        // output is converted all the same.
+        {"FileSizeLimitBelowOutput", big_old, {"in.txt", "out.bin"},
+         BANNER + progress_up_to(1023) + WRITE_FAILED + "\n" + DONE, 0,
+         {{"in.txt", pairs}, {"out.bin", counting_bytes(512)}}, Only::POSIX, nullptr,
+         size_limited(512, Console::PIPED)},
+        {"FileSizeLimitBelowConsoleText", big_old, {"in.txt", "out.bin"},
+         big_console.substr(0, 4096), 1, big_converted, Only::POSIX, nullptr,
+         size_limited(4096, Console::CAPTURED)},
+        // A signal that cannot be ignored could end the run half way: it
+        // touches nothing.
+        {"FirstSignalCannotBeIgnored", big_old, {"in.txt", "out.bin"}, "", 1, big_old,
+         Only::POSIX, nullptr, failing_signal(1)},
+        {"SecondSignalCannotBeIgnored", big_old, {"in.txt", "out.bin"}, "", 1, big_old,
+         Only::POSIX, nullptr, failing_signal(2)},
 
         // A closed standard descriptor: no file the program opens takes its
         // place, and console text that had nowhere to go fails the run.

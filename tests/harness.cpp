@@ -40,21 +40,23 @@ fs::path own_folder()
 }
 
 #ifdef _WIN32
-// Reads until a line has ended or the writer has gone.
-void read_first_line(HANDLE reader, std::string *text)
+// Reads until a line has ended, or to the end when `whole`, or until the
+// writer has gone.
+void read_console(HANDLE reader, bool whole, std::string *text)
 {
     char buffer[4096];
     DWORD n = 0;
-    while (text->find('\n') == std::string::npos &&
+    while ((whole || text->find('\n') == std::string::npos) &&
            ReadFile(reader, buffer, sizeof buffer, &n, nullptr) && n > 0)
         text->append(buffer, n);
 }
 #else
-void read_first_line(int reader, std::string *text)
+void read_console(int reader, bool whole, std::string *text)
 {
     char buffer[4096];
     ssize_t n = 0;
-    while (text->find('\n') == std::string::npos && (n = read(reader, buffer, sizeof buffer)) > 0)
+    while ((whole || text->find('\n') == std::string::npos) &&
+           (n = read(reader, buffer, sizeof buffer)) > 0)
         text->append(buffer, static_cast<size_t>(n));
 }
 #endif
@@ -139,7 +141,7 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
             CloseHandle(h);
     if (reader != nullptr) {
         if (started)
-            read_first_line(reader, piped);
+            read_console(reader, setup.console == Console::PIPED, piped);
         CloseHandle(reader);
     }
     if (!started)
@@ -161,7 +163,8 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
             return -1;
         // One page: the program cannot have written all it has before its
         // reader goes away.
-        fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+        if (setup.console != Console::PIPED)
+            fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
         if (setup.console == Console::READER_GONE) {
             close(pipe_ends[0]);
             pipe_ends[0] = -1;
@@ -183,15 +186,16 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
             close(pipe_ends[0]);
         for (int fd : setup.closed)
             close(fd);
-        // As a shell starts it, whatever the test runner does with the signal.
+        // As a shell starts it, whatever the test runner does with the signals.
         signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
         exec_command(argv);
     }
     if (pipe_ends[1] >= 0)
         close(pipe_ends[1]);
     if (pipe_ends[0] >= 0) {
         if (pid > 0)
-            read_first_line(pipe_ends[0], piped);
+            read_console(pipe_ends[0], setup.console == Console::PIPED, piped);
         close(pipe_ends[0]);
     }
     int status = 0;
@@ -394,5 +398,8 @@ void WorkFolder::TearDown()
 {
     fs::current_path(previous_);
     std::error_code ignored;
+    // Windows will not remove a read-only file.
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root_, ignored))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
 }

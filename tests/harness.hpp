@@ -37,6 +37,7 @@ std::vector<std::string> program_command(const std::vector<std::string> &args);
 // Where the program's standard output goes.
 enum class Console {
     CAPTURED,       // a file, read back afterwards
+    PIPED,          // a pipe, read to its end: no file-size limit applies to it
     READER_GONE,    // a pipe whose reading end was closed before the run
     READER_LEAVES,  // a pipe of one page whose reader goes away after the first line
 };

@@ -267,7 +267,8 @@ TEST_F(Terminal, ReadErrorInTheLookAheadAfterCr)
 
     EXPECT_EQ(exit_status(), 0);
     EXPECT_EQ(screen_, BANNER + progress_up_to(0) + "\n\nError: file read failed!" + "\n" + DONE);
-    EXPECT_EQ(read_file("out.bin"), "\x10");
+    // The CR may have begun a CR LF: the pair was never read whole.
+    EXPECT_EQ(read_file("out.bin"), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# On a Windows console, names show as their characters. Wine draws its
+# On a Windows console, names show as their characters and each progress
+# display shows the moment it is printed. Wine draws its
 # console onto a pseudo-terminal, with cursor sequences where a plain
 # terminal would get spaces: they are undone before comparing. Run as
 # `windows_console.sh EXE EMULATOR WORDS...`.
@@ -48,6 +49,34 @@ else
   cat -A redirected.txt
   echo "console:"
   cat -A shown.txt
+  failed=1
+fi
+# On a console each display shows the moment it is printed, while the run
+# is still waiting for input. The console itself is the input: a line of
+# two pairs is typed, and 0002 must show before anything more is typed.
+# Enough zeros then end the run at its limit, since the console does not
+# pass Ctrl-Z on.
+await() {  # text, then whether to say so
+  for _ in $(seq 300); do
+    grep -qF -- "$1" typed.txt 2>/dev/null && { [ -z "$2" ] || echo "$2" > seen.txt; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+zeros=$(printf '0%.0s' $(seq 60))
+: > seen.txt
+{
+  await 'Writing : 0000' ''
+  printf '0A1b\r'
+  await 'Writing : 0002' 'shown before the run ended'
+  for _ in $(seq 40); do printf '%s\r' "$zeros"; done
+  await 'Done...' ''
+} | SHELL=$BASH LC_ALL=C.UTF-8 timeout 120 script -qfec "$(printf '%q ' "${emulator[@]}" "$exe" 'CONIN$' out.bin)" typed.txt >/dev/null
+if [ -s seen.txt ] && { printf '\x0A\x1B'; head -c 1022 /dev/zero; } | cmp -s - out.bin; then
+  echo "ok   each display showed as its pair was typed"
+else
+  echo "FAIL the displays did not show while the console input was awaited:"
+  tr '\r' '\n' < typed.txt | head -n 12 | cat -A
   failed=1
 fi
 exit "$failed"
