@@ -1,0 +1,55 @@
+# Helpers of release/run and release/source, sourced from the project's top
+# folder with LC_ALL=C.
+
+name=orvalinth
+
+# The version, as project() in CMakeLists.txt gives it.
+project_version() {
+  sed -n 's/^project(orvalinth VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt
+}
+
+# The time written into the archives: the date of the newest CHANGELOG.md
+# entry, which the source tarball carries too, unless the caller gives one.
+release_epoch() {
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    echo "$SOURCE_DATE_EPOCH"
+    return
+  fi
+  local day
+  day=$(sed -n 's/^## [^ ]* (\([0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}\))$/\1/p' CHANGELOG.md | head -n 1)
+  if [ -z "$day" ]; then
+    echo "release: CHANGELOG.md has no dated entry" >&2
+    return 1
+  fi
+  date -u -d "$day" +%s
+}
+
+# Where the source comes from: "git" for a checkout, "tarball" for an
+# unpacked source tarball, which lists its own files in MANIFEST.
+source_kind() {
+  if [ -e .git ]; then
+    echo git
+  elif [ -f MANIFEST ]; then
+    echo tarball
+  else
+    echo "release: this folder is neither a git checkout nor an unpacked source tarball" >&2
+    return 1
+  fi
+}
+
+# Each "program package" pair whose program is not on PATH, one a line.
+missing_programs() {
+  local program package
+  while read -r program package; do
+    command -v "$program" >/dev/null 2>&1 || echo "$program $package"
+  done
+}
+
+# Each "package" given that dpkg does not have installed, one a line.
+missing_packages() {
+  local package
+  for package in "$@"; do
+    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" = "ii " ] ||
+      echo "$package"
+  done
+}
