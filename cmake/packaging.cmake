@@ -30,9 +30,24 @@ if(MANUAL)
 endif()
 set(MAINTAINER "The orvalinth developers <developers@orvalinth.invalid>")
 if(WIN32)
+  # The zip is for Windows users: their own README, and every text file with
+  # CR LF line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/doc/windows-README.txt ${PROJECT_BINARY_DIR}/README.lf
+                 @ONLY)
+  set(WINDOWS_TEXTS "")
+  foreach(pair "README.lf;README.txt" "${PROJECT_SOURCE_DIR}/LICENSE;LICENSE.txt")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    get_filename_component(from ${from} ABSOLUTE BASE_DIR ${PROJECT_BINARY_DIR})
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${to}
+                       COMMAND ${CMAKE_COMMAND} -DIN=${from} -DOUT=${PROJECT_BINARY_DIR}/${to}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+                       DEPENDS ${from} ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
+    list(APPEND WINDOWS_TEXTS ${PROJECT_BINARY_DIR}/${to})
+  endforeach()
+  add_custom_target(windows_texts ALL DEPENDS ${WINDOWS_TEXTS})
   install(TARGETS orvalinth RUNTIME DESTINATION .)
-  install(FILES README.md ${MANUAL} DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${WINDOWS_TEXTS} ${MANUAL} ${PROJECT_SOURCE_DIR}/examples/hello.hex DESTINATION .)
 else()
   install(TARGETS orvalinth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
