@@ -5,6 +5,7 @@
 # checks for a failed conversion tells success from failure. Run as
 # `docs_check.sh PROGRAM SOURCE_DIR MANUAL`, MANUAL being the configured page.
 set -u
+. "$(dirname "$(realpath "$0")")/docs_lib.sh"
 prog=$(realpath "$1")
 src=$(realpath "$2")
 manual=$(realpath "$3")
@@ -17,12 +18,6 @@ mkdir "$work/bin"
 ln -s "$prog" "$work/bin/orvalinth"
 export PATH=$work/bin:$PATH LC_ALL=C.UTF-8
 
-failed=0
-ok() { echo "ok   $*"; }
-fail() {
-  echo "FAIL $*"
-  failed=1
-}
 
 # A fresh folder for one example, holding a copy of examples/ as a user's
 # copy of the source does.
@@ -49,12 +44,7 @@ run_console() {  # the example in a file, and where it comes from
     return
   fi
   (cd "$dir" && bash .run.sh) | sed 's/.*\r//' > "$dir/.shown.txt"
-  if diff "$example" "$dir/.shown.txt" > "$dir/.diff.txt"; then
-    ok "$where: $(head -n 1 "$example")"
-  else
-    fail "$where: the example shows what the program does not"
-    cat "$dir/.diff.txt"
-  fi
+  compare_shown "$example" "$dir/.shown.txt" "$where"
 }
 
 cd "$work" || exit 1

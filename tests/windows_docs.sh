@@ -5,6 +5,7 @@
 # the README, tells success from failure. Run as
 # `windows_docs.sh EXE README.txt README.md EMULATOR WORDS...`.
 set -u
+. "$(dirname "$(realpath "$0")")/docs_lib.sh"
 exe=$(realpath "$1")
 readme_txt=$(realpath "$2")
 readme_md=$(realpath "$3")
@@ -14,12 +15,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-failed=0
-ok() { echo "ok   $*"; }
-fail() {
-  echo "FAIL $*"
-  failed=1
-}
 
 # A folder as the unpacked zip leaves it.
 fresh() {
@@ -57,12 +52,7 @@ for block in "$work"/block.*; do
         in_cmd "$dir" "${line#C:\\orvalinth> }" | sed -e 's/\r$//' -e 's/.*\r//' ;;
     esac
   done < "$block" > "$dir/shown.txt"
-  if diff "$block" "$dir/shown.txt" > "$dir/diff.txt"; then
-    ok "README.txt: $(head -n 1 "$block")"
-  else
-    fail "README.txt: the example shows what the program does not"
-    cat "$dir/diff.txt"
-  fi
+  compare_shown "$block" "$dir/shown.txt" README.txt
 done
 [ "$examples" -gt 0 ] || fail "README.txt: no example at a C:\\orvalinth> prompt"
 
