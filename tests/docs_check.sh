@@ -62,6 +62,14 @@ for example in "$work"/manual.*; do
   [ -e "$example" ] && run_console "$example" "manual"
 done
 
+# The README's first command is the one of its table's first row.
+first=$(sed -n '/^```sh$/{n;p;q}' "$src/README.md")
+if sed 's/\\|/|/g' "$src/README.md" | grep '^| ' | grep -qF -- "| \`$first\` |"; then
+  ok "README: the first command is the table's $first"
+else
+  fail "README: the first command, $first, is not in the table"
+fi
+
 # The manual's short table holds the commands of the README's, tried below.
 sed -n '/^\.SS Preparing the input/,/^\.S[SH] [^P]/p' "$manual" | grep '^\.B .*clean\.hex' |
   sed -e 's/^\.B //' -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" |
