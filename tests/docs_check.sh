@@ -54,9 +54,14 @@ for example in "$work"/readme.*; do
   [ -e "$example" ] && run_console "$example" "README"
 done
 
+# Manual text as it reads, without the roff escapes the page uses.
+unroff() {
+  sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g' -e 's/\\&//g'
+}
+
 # The manual's examples, between .EX and .EE, without the roff escapes.
 sed -n '/^\.EX$/,/^\.EE$/p' "$manual" |
-  sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g' -e 's/\\&//g' |
+  unroff |
   awk -v out="$work/manual" '/^\.EX$/ { n++; next } /^\.EE$/ { next } { print > (out "." n) }'
 for example in "$work"/manual.*; do
   [ -e "$example" ] && run_console "$example" "manual"
@@ -72,7 +77,7 @@ fi
 
 # The manual's short table holds the commands of the README's, tried below.
 sed -n '/^\.SS Preparing the input/,/^\.S[SH] [^P]/p' "$manual" | grep '^\.B .*clean\.hex' |
-  sed -e 's/^\.B //' -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" |
+  sed 's/^\.B //' | unroff |
   while IFS= read -r command; do
     if sed 's/\\|/|/g' "$src/README.md" | grep -qF -- "\`$command\`"; then
       ok "manual: the README's $command"

@@ -40,7 +40,7 @@ mkdir "$repo"
 (cd "$src" && while IFS= read -r f; do [ -f "$f" ] && echo "$f"; done < "$work/files" |
   tar -c --no-recursion --files-from=-) | tar -x -C "$repo"
 (cd "$repo" && git_ init -q && git_ add -A && git_ commit -qm "the source") || exit 1
-version=$(sed -n 's/^project(orvalinth VERSION \([^ ]*\) .*/\1/p' "$repo/CMakeLists.txt")
+version=$(cd "$repo" && . release/lib.sh && project_version)
 top=orvalinth-$version
 
 # What the tarball must list: the top folder, every folder of a committed
