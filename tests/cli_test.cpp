@@ -31,6 +31,38 @@ std::string hex_digits_ab(size_t count)
 
 const Files SOME = {{"in.txt", "0A1b"}, {"out.bin", "old"}};
 
+// count CJK characters, cycling through a few.
+std::string cjk(int count)
+{
+    const char *characters[] = {"数", "据", "输", "出", "文", "件"};
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += characters[i % 6];
+    return text;
+}
+
+// Made as the user nobody runs it: the folders open to all, the input
+// readable, the output existing, the user's own and writable only.
+void write_only_output()
+{
+    namespace fs = std::filesystem;
+    fs::permissions("..", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions("in.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+    give_to_nobody("out.bin");
+    fs::permissions("out.bin", fs::perms::owner_write);
+}
+
+Setup unprivileged()
+{
+    Setup setup;
+    setup.unprivileged = true;
+    return setup;
+}
+
 std::vector<Case> cases()
 {
     const std::string pairs_1023 = hex_pairs(1023);
@@ -151,6 +183,21 @@ std::vector<Case> cases()
          BANNER + open_failed("\xEF\xBF\xBD-\xEF\xBF\xBD.hex"), 0, {}, Only::WINDOWS},
         {"HangulInMessage", {}, {"\xED\x95\x9C.hex", "out.bin"},
          BANNER + open_failed("\xED\x95\x9C.hex"), 0, {}},
+        {"LastCharacterBeforeSurrogatesInMessage", {}, {"\xED\x9F\xBB.hex", "out.bin"},
+         BANNER + open_failed("\xED\x9F\xBB.hex"), 0, {}},
+        // Long names in a script of three bytes a character: the arguments
+        // and the names' UTF-16 have room for every one of them.
+        {"LongCjkNames", {}, {cjk(80) + "/" + cjk(40) + ".hex", cjk(80) + "/" + cjk(60) + ".bin"},
+         converted(1), 0,
+         {{cjk(80), "<dir>"},
+          {cjk(80) + "/" + cjk(40) + ".hex", "41"},
+          {cjk(80) + "/" + cjk(60) + ".bin", "A"}},
+         Only::ANYWHERE, [] {
+             std::filesystem::create_directory(name_path(cjk(80)));
+             write_file(cjk(80) + "/" + cjk(40) + ".hex", "41");
+         }},
+        {"LongCjkNameInMessage", {}, {cjk(120) + ".hex", cjk(150) + ".bin"},
+         BANNER + open_failed(cjk(120) + ".hex"), 0, {}},
 
         {"PercentInMissingInput", {}, {"%s%n%x.txt", "out.bin"},
          BANNER + open_failed("%s%n%x.txt"), 0, {}},
@@ -178,6 +225,10 @@ std::vector<Case> cases()
                                            fs::perms::others_write,
                              fs::perm_options::remove);
          }},
+        // A file its user may write but not read is an output all the same.
+        {"WriteOnlyOutput", {{"in.txt", "0A1b"}, {"out.bin", "old"}}, {"in.txt", "out.bin"},
+         converted(2), 0, {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::POSIX,
+         write_only_output, unprivileged()},
         // Names that Windows refuses cannot be created, and are not the input.
         {"OutputNameWithLessThan", {{"in.txt", "41"}}, {"in.txt", "a<b.bin"},
          BANNER + create_failed("a<b.bin"), 0, {{"in.txt", "41"}}, Only::WINDOWS},

@@ -5,6 +5,8 @@
 // should not touch, or end in a status that hides it.
 
 #include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,23 +24,40 @@
 
 namespace {
 
+// strace's log of a run, where the harness reads what was injected.
+const std::string LOG = std::string("../") + FAULT_LOG;
+
+// The stat-family calls, fstat of a descriptor included: glibc makes each of
+// them a newfstatat.
+const std::string STATS = "%stat,%fstat";
+
 // The nth of `calls` that touches `path`, by name or by descriptor, fails
 // with `error`: counted among those calls only, so the C library's own calls
-// at start do not shift it.
+// at start do not shift it. The log must show that one call made to fail.
 Setup failing(const std::string &calls, const std::string &path, int nth,
               const std::string &error)
 {
+    Setup setup;
     // A sanitized build's leak check cannot run under a tracer.
-    return {{},
-            Console::CAPTURED,
-            {"strace", "-f", "-o", "/dev/null", "--quiet=attach,exit,path-resolution", "-E",
-             "ASAN_OPTIONS=detect_leaks=0", "-P", path, "-e", "trace=" + calls, "-e",
-             "inject=" + calls + ":error=" + error + ":when=" + std::to_string(nth)}};
+    setup.wrapper = {"strace", "-f", "-o", LOG, "--quiet=attach,exit,path-resolution", "-E",
+                     "ASAN_OPTIONS=detect_leaks=0", "-P", path, "-e", "trace=" + calls, "-e",
+                     "inject=" + calls + ":error=" + error + ":when=" + std::to_string(nth)};
+    setup.injected = {calls == STATS ? "newfstatat" : calls};
+    return setup;
+}
+
+Setup piped(Console console)
+{
+    Setup setup;
+    setup.console = console;
+    return setup;
 }
 
 Setup closed(std::vector<int> descriptors)
 {
-    return {descriptors, Console::CAPTURED, {}};
+    Setup setup;
+    setup.closed = descriptors;
+    return setup;
 }
 
 // The run under a file-size limit of `bytes`, its console text to a pipe
@@ -46,19 +65,23 @@ Setup closed(std::vector<int> descriptors)
 Setup size_limited(int bytes, Console console)
 {
     const std::string limit = std::to_string(bytes);
-    return {{}, console, {"prlimit", "--fsize=" + limit + ":" + limit}};
+    Setup setup;
+    setup.console = console;
+    setup.wrapper = {"prlimit", "--fsize=" + limit + ":" + limit};
+    return setup;
 }
 
 // The nth setting of a signal's disposition fails. The sanitizers' own
 // handlers are left out, so that the count is the program's.
 Setup failing_signal(int nth)
 {
-    return {{},
-            Console::CAPTURED,
-            {"strace", "-f", "-o", "/dev/null", "--quiet=attach,exit", "-E",
-             "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0", "-e",
-             "trace=rt_sigaction", "-e",
-             "inject=rt_sigaction:error=EINVAL:when=" + std::to_string(nth)}};
+    Setup setup;
+    setup.wrapper = {"strace", "-f", "-o", LOG, "--quiet=attach,exit", "-E",
+                     "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0",
+                     "-e", "trace=rt_sigaction", "-e",
+                     "inject=rt_sigaction:error=EINVAL:when=" + std::to_string(nth)};
+    setup.injected = {"rt_sigaction"};
+    return setup;
 }
 
 // The input as a FIFO beside the work folder, fed piece by piece: each
@@ -94,10 +117,8 @@ void feed_fifo(std::vector<std::string> pieces)
 #endif
 }
 
-// The stat-family calls, fstat of a descriptor included. On the input: the
-// folder check is the first, the same-file guard the second; a same-named
-// output's stat is the third.
-const std::string STATS = "%stat,%fstat";
+// The stat calls on the input: the folder check is the first, the same-file
+// guard the second; a same-named output's stat is the third.
 const int FOLDER_CHECK = 1;
 const int GUARD = 2;
 
@@ -219,6 +240,23 @@ std::vector<Case> cases()
          nullptr, closed({0})},
         {"ClosedStderr", big, {"in.txt", "out.bin"}, big_console, 0, big_converted,
          Only::ANYWHERE, nullptr, closed({2})},
+        // Whether a standard descriptor is open cannot be told: the run
+        // cannot be made safe, and touches nothing.
+        {"StdinCheckFcntlEio", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
+         failing("fcntl", "/dev/stdin", 1, "EIO")},
+        {"StdoutCheckFcntlEinval", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
+         failing("fcntl", "/dev/stdout", 1, "EINVAL")},
+        {"StderrCheckFcntlEintr", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
+         failing("fcntl", "/dev/stderr", 1, "EINTR")},
+        // With every standard descriptor open no stand-in is needed, so a
+        // null device that cannot be opened costs nothing: it is never opened.
+        {"NoNullDeviceNeeded", big, {"in.txt", "out.bin"}, big_console, 0, big_converted,
+         Only::POSIX, nullptr,
+         [] {
+             Setup setup = failing("openat", "/dev/null", 1, "ENFILE");
+             setup.injected = {};
+             return setup;
+         }()},
         // With no null device to stand in, the run cannot be made safe: it
         // touches nothing.
         {"NoNullDeviceForClosedStdout", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX,
@@ -231,12 +269,101 @@ std::vector<Case> cases()
 
         // A console reader that goes away costs the console text, not the conversion.
         {"ConsoleReaderGone", big, {"in.txt", "out.bin"}, "", 1, big_converted, Only::ANYWHERE,
-         nullptr, {{}, Console::READER_GONE, {}}},
+         nullptr, piped(Console::READER_GONE)},
+        // All the console text of a small run waits in the buffer until the
+        // end, where only the last flush can tell that it was lost.
+        {"ConsoleReaderGoneSmallRun", IN_AND_OLD, {"in.txt", "out.bin"}, "", 1,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::ANYWHERE, nullptr,
+         piped(Console::READER_GONE)},
         {"ConsoleReaderLeavesAfterFirstLine", big, {"in.txt", "out.bin"}, big_console, 1,
-         big_converted, Only::ANYWHERE, nullptr, {{}, Console::READER_LEAVES, {}}},
+         big_converted, Only::ANYWHERE, nullptr, piped(Console::READER_LEAVES)},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Rows, ::testing::ValuesIn(cases()), row_name);
+
+// The rows that make a call fail.
+std::vector<Case> armed(const std::vector<Case> &rows)
+{
+    std::vector<Case> kept;
+    for (const Case &c : rows)
+        if (!c.setup.injected.empty())
+            kept.push_back(c);
+    return kept;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DisarmedRows, ::testing::ValuesIn(armed(cases())), row_name);
+
+// Which descriptor each file takes, and which way each stand-in faces, with
+// a set of standard descriptors closed: the program's opens of the null
+// device, the input and the output, as strace logs them.
+struct Descriptors {
+    std::string name;
+    std::vector<int> closed;
+    std::vector<std::string> opens;  // "name flags = descriptor", in order
+};
+
+void PrintTo(const Descriptors &d, std::ostream *os)
+{
+    *os << d.name;
+}
+
+class Opens : public WorkFolder, public ::testing::WithParamInterface<Descriptors> {};
+
+// "name flags = descriptor" for each open of those files in an strace log.
+std::vector<std::string> opens_of_interest(const std::string &log)
+{
+    std::vector<std::string> opens;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t name = line.find("openat(AT_FDCWD, \"");
+        if (name == std::string::npos)
+            continue;
+        const size_t name_end = line.find('"', name + 18);
+        const std::string file = line.substr(name + 18, name_end - name - 18);
+        if (file != "/dev/null" && file != "in.txt" && file != "out.bin")
+            continue;
+        const size_t flags = name_end + 3;
+        const size_t flags_end = line.find_first_of(",)", flags);
+        opens.push_back(file + " " + line.substr(flags, flags_end - flags) +
+                        line.substr(line.rfind(" = ")));
+    }
+    return opens;
+}
+
+TEST_P(Opens, EachFileTakesItsOwnDescriptor)
+{
+    Case row{GetParam().name, {}, {"in.txt", "out.bin"}, "", 0, {}, Only::POSIX};
+    row.setup.closed = GetParam().closed;
+    row.setup.wrapper = {"strace", "-f", "-o", LOG, "-qq", "-e", "trace=openat", "-e",
+                         "signal=none"};
+    const std::string why = skip_reason(row);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    write_file("in.txt", "0A1b");
+    const RunResult result = run_orvalinth(row.args, row.setup);
+    EXPECT_EQ(opens_of_interest(result.fault_log), GetParam().opens) << result.fault_log;
+    EXPECT_EQ(read_file("out.bin"), "\x0A\x1B");
+}
+
+const std::string STAND_IN_0 = "/dev/null O_WRONLY = 0";
+const std::string STAND_IN_1 = "/dev/null O_RDONLY = 1";
+const std::string STAND_IN_2 = "/dev/null O_RDONLY = 2";
+const std::string INPUT = "in.txt O_RDONLY = 3";
+const std::string OUTPUT = "out.bin O_WRONLY|O_CREAT|O_TRUNC = 4";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Opens,
+    ::testing::Values(Descriptors{"NoneClosed", {}, {INPUT, OUTPUT}},
+                      Descriptors{"Stdin", {0}, {STAND_IN_0, INPUT, OUTPUT}},
+                      Descriptors{"Stdout", {1}, {STAND_IN_1, INPUT, OUTPUT}},
+                      Descriptors{"Stderr", {2}, {STAND_IN_2, INPUT, OUTPUT}},
+                      Descriptors{"StdinAndStdout", {0, 1}, {STAND_IN_0, STAND_IN_1, INPUT, OUTPUT}},
+                      Descriptors{"StdinAndStderr", {0, 2}, {STAND_IN_0, STAND_IN_2, INPUT, OUTPUT}},
+                      Descriptors{"StdoutAndStderr", {1, 2}, {STAND_IN_1, STAND_IN_2, INPUT, OUTPUT}},
+                      Descriptors{"AllThree",
+                                  {0, 1, 2},
+                                  {STAND_IN_0, STAND_IN_1, STAND_IN_2, INPUT, OUTPUT}}),
+    [](const ::testing::TestParamInfo<Descriptors> &info) { return info.param.name; });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "wide.hpp"
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,15 @@
 
 namespace fs = std::filesystem;
 
+const char FAULT_LOG[] = "faults.log";
+
 namespace {
+
+// Captures go beside the work folder, not into it.
+fs::path capture_path(const char *name)
+{
+    return fs::current_path().parent_path() / name;
+}
 
 std::string read_path(const fs::path &path)
 {
@@ -98,9 +107,45 @@ bool console_pipe(HANDLE *read_end, HANDLE *write_end)
     return true;
 }
 
+// Sets an environment variable for the children started after it.
+void set_environment(const wchar_t *name, const std::string &value)
+{
+    std::vector<wchar_t> wide(value.size() + 1);
+    utf16_from_utf8(value.c_str(), wide.data());
+    SetEnvironmentVariableW(name, value.empty() ? nullptr : wide.data());
+}
+
+// Under wine every run is watched by its heap checker, which stops the
+// program at the first overrun it finds; the crash debugger it would start
+// then is told off, since it would take minutes to start under the trace.
+void check_heap_under_wine()
+{
+    static const bool set = [] {
+        if (!under_wine())
+            return false;
+        const wchar_t none[] = L"no-debugger";
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug",
+                        L"Debugger", REG_SZ, none, sizeof none);
+        SetEnvironmentVariableW(L"WINEDEBUG", L"-all,+heap");
+        return true;
+    }();
+    (void)set;
+}
+
 int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::path &out,
           const fs::path &err, std::string *piped)
 {
+    check_heap_under_wine();
+    set_environment(L"ORVALINTH_FAULTS", setup.faults);
+    set_environment(L"ORVALINTH_FAULT_LOG", setup.faults.empty() ? "" : capture_path(FAULT_LOG).u8string());
+    // Another program's handle that shares neither reading nor writing.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (!setup.held.empty()) {
+        held = CreateFileW(name_path(setup.held).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held == INVALID_HANDLE_VALUE)
+            return -1;
+    }
     std::string command_line;
     for (const std::string &arg : argv)
         command_line += (command_line.empty() ? "" : " ") + quote_argument(arg);
@@ -109,8 +154,11 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
     std::vector<wchar_t> wide_line(command_line.size() + 1);
     std::vector<wchar_t> wide_program(argv[0].size() + 1);
     if (utf16_from_utf8(command_line.c_str(), wide_line.data()) < 0 ||
-        utf16_from_utf8(argv[0].c_str(), wide_program.data()) < 0)
+        utf16_from_utf8(argv[0].c_str(), wide_program.data()) < 0) {
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
         return -1;
+    }
     HANDLE reader = nullptr;
     HANDLE std_handles[3] = {inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING), nullptr,
                              inheritable_file(err, GENERIC_WRITE, CREATE_ALWAYS)};
@@ -144,9 +192,12 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
             read_console(reader, setup.console == Console::PIPED, piped);
         CloseHandle(reader);
     }
+    if (started)
+        WaitForSingleObject(pi.hProcess, INFINITE);
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
     if (!started)
         return -1;
-    WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
@@ -154,6 +205,16 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
     return static_cast<int>(code);
 }
 #else
+// Root's power over file modes given up, for good.
+const uid_t NOBODY = 65534;
+
+bool become_nobody()
+{
+    const gid_t group = NOBODY;
+    return setgroups(1, &group) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 &&
+           setuid(0) != 0;
+}
+
 int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::path &out,
           const fs::path &err, std::string *piped)
 {
@@ -179,13 +240,14 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
         if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
             dup2(err_fd, 2) < 0)
             _exit(126);
-        close(in_fd);
-        close(out_fd);
-        close(err_fd);
-        if (pipe_ends[0] >= 0)
-            close(pipe_ends[0]);
+        // Nothing else of the test runner's: the program's own files must
+        // take the descriptors they would take when a shell starts it.
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
         for (int fd : setup.closed)
             close(fd);
+        if (setup.unprivileged && geteuid() == 0 && !become_nobody())
+            _exit(126);
         // As a shell starts it, whatever the test runner does with the signals.
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
@@ -226,21 +288,49 @@ void undo_line_ends(RunResult &result)
 #endif
 }
 
-// Captures go beside the work folder, not into it.
-fs::path capture_path(const char *name)
+// The calls a fault log shows made to fail; the Windows test build writes a
+// line for each and nothing else.
+std::vector<std::string> injected_calls(const std::string &log, bool by_strace)
 {
-    return fs::current_path().parent_path() / name;
+    if (by_strace)
+        return strace_injections(log);
+    std::vector<std::string> calls;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        calls.push_back(line);
+    return calls;
+}
+
+// Under wine the heap checker traces every call it watches to standard
+// error: only what else is there is the program's.
+std::string without_heap_trace(const std::string &errors)
+{
+    if (!under_wine())
+        return errors;
+    std::string kept;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(":trace:heap:") == std::string::npos)
+            kept += line + "\n";
+    return kept;
 }
 
 RunResult run(const std::vector<std::string> &args, const Setup &setup, const fs::path &out)
 {
     std::vector<std::string> argv = setup.wrapper;
-    const std::vector<std::string> command = program_command(args);
+    const std::vector<std::string> command =
+        program_command(args, setup.faults.empty() ? program_path() : faulty_program_path());
     argv.insert(argv.end(), command.begin(), command.end());
     const fs::path err = capture_path("stderr.txt");
+    const fs::path log = capture_path(FAULT_LOG);
+    std::error_code ignored;
+    fs::remove(log, ignored);
     RunResult result;
     result.status = spawn(argv, setup, out, err, &result.console);
-    result.errors = read_path(err);
+    result.errors = without_heap_trace(read_path(err));
+    result.fault_log = read_path(log);
+    result.injected =
+        injected_calls(result.fault_log, !setup.wrapper.empty() && setup.wrapper[0] == "strace");
     return result;
 }
 
@@ -263,7 +353,70 @@ std::string program_path()
 #endif
 }
 
-std::vector<std::string> program_command(const std::vector<std::string> &args)
+// strace marks each injected call, and names it first on its line, after
+// the process number.
+std::vector<std::string> strace_injections(const std::string &log)
+{
+    std::vector<std::string> calls;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" (INJECTED)") == std::string::npos)
+            continue;
+        const size_t name = line.find_first_not_of("0123456789 ");
+        calls.push_back(line.substr(name, line.find('(', name) - name));
+    }
+    return calls;
+}
+
+std::string strace_unavailable()
+{
+#ifdef _WIN32
+    return "strace traces POSIX programs only";
+#else
+    const char *emulator = std::getenv("ORVALINTH_EMULATOR");
+    if (emulator != nullptr && *emulator != '\0')
+        return "strace would trace the emulator, not the program";
+    // ptrace may be refused.
+    static const bool works = [] {
+        const pid_t pid = fork();
+        if (pid == 0)
+            exec_command({"strace", "-o", "/dev/null", "true"});
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }();
+    return works ? "" : "strace cannot trace here (missing, or ptrace refused)";
+#endif
+}
+
+std::string faulty_program_path()
+{
+#ifdef _WIN32
+    return (own_folder() / "orvalinth-faults.exe").u8string();
+#else
+    return program_path();
+#endif
+}
+
+std::string unprivileged_unavailable()
+{
+#ifdef _WIN32
+    return "";
+#else
+    if (geteuid() != 0)
+        return "";
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(become_nobody() ? 0 : 1);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return "";
+    return "root cannot become the user nobody here";
+#endif
+}
+
+std::vector<std::string> program_command(const std::vector<std::string> &args,
+                                         const std::string &program)
 {
     std::vector<std::string> argv;
     const char *emulator = std::getenv("ORVALINTH_EMULATOR");
@@ -272,7 +425,7 @@ std::vector<std::string> program_command(const std::vector<std::string> &args)
         for (std::string word; words >> word;)
             argv.push_back(word);
     }
-    argv.push_back(program_path());
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
@@ -360,11 +513,28 @@ std::string read_file(const std::string &name)
 std::map<std::string, std::string> folder_contents(const std::string &dir)
 {
     std::map<std::string, std::string> contents;
-    for (const fs::directory_entry &entry : fs::directory_iterator(name_path(dir))) {
-        const std::string name = path_name(entry.path().filename());
+    const fs::path top = name_path(dir);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(top)) {
+        std::string name = path_name(entry.path().lexically_relative(top));
+#ifdef _WIN32
+        for (char &c : name)
+            if (c == '\\')
+                c = '/';
+#endif
         contents[name] = entry.is_directory() ? "<dir>" : read_path(entry.path());
     }
     return contents;
+}
+
+void give_to_nobody(const std::string &name)
+{
+#ifndef _WIN32
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(name.c_str(), NOBODY, NOBODY), 0);
+    }
+#else
+    (void)name;
+#endif
 }
 
 std::string progress_up_to(int last)

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 const std::string USAGE = "\nusage: orvalinth <input-filename> <output-filename>\n\n";
 const std::string WRITE_FAILED = "\n\nError: file write failed!";
@@ -74,26 +72,6 @@ void PrintTo(const Case &c, std::ostream *os)
     *os << c.name;
 }
 
-namespace {
-
-// Whether strace can trace a child here: ptrace may be refused.
-bool strace_works()
-{
-#ifdef _WIN32
-    return false;
-#else
-    static const bool works = [] {
-        const pid_t pid = fork();
-        if (pid == 0)
-            exec_command({"strace", "-o", "/dev/null", "true"});
-        int status = 0;
-        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-               WEXITSTATUS(status) == 0;
-    }();
-    return works;
-#endif
-}
-
 // Why the row cannot run here, or "".
 std::string skip_reason(const Case &c)
 {
@@ -122,18 +100,26 @@ std::string skip_reason(const Case &c)
         return "Windows names only: elsewhere any bytes are a name";
 #endif
     }
-    if (!c.setup.wrapper.empty() && c.setup.wrapper[0] == "strace") {
-        const char *emulator = std::getenv("ORVALINTH_EMULATOR");
-        if (emulator != nullptr && *emulator != '\0')
-            return "strace would trace the emulator, not the program";
-        if (!strace_works())
-            return "strace cannot trace here (missing, or ptrace refused)";
-    }
+    if (!c.setup.wrapper.empty() && c.setup.wrapper[0] == "strace")
+        return strace_unavailable();
+    if (c.setup.unprivileged)
+        return unprivileged_unavailable();
     return "";
 }
 
-// Sets the folder up, runs the row and checks everything it states.
-void check_row(const Case &c)
+namespace {
+
+template <typename T>
+void differs(std::vector<std::string> *found, const char *what, const T &got, const T &wanted)
+{
+    if (!(got == wanted))
+        found->push_back(std::string(what) + ": got " + ::testing::PrintToString(got) +
+                         ", wanted " + ::testing::PrintToString(wanted));
+}
+
+}  // namespace
+
+std::vector<std::string> row_mismatches(const Case &c)
 {
     for (const auto &[name, bytes] : c.before)
         write_file(name, bytes);
@@ -142,30 +128,67 @@ void check_row(const Case &c)
 
     const RunResult result = run_orvalinth(c.args, c.setup);
 
+    std::vector<std::string> found;
     if (c.setup.console == Console::READER_LEAVES) {
         // It got the first line, and nothing that was not sent.
-        EXPECT_NE(result.console.find('\n'), std::string::npos);
-        EXPECT_EQ(c.console.substr(0, result.console.size()), result.console);
+        if (result.console.find('\n') == std::string::npos)
+            found.push_back("the reader got no whole line");
+        differs(&found, "console text sent", result.console,
+                c.console.substr(0, result.console.size()));
     } else {
-        EXPECT_EQ(result.console, c.console);
+        differs(&found, "console text", result.console, c.console);
     }
-    EXPECT_TRUE(result.line_ends_ok) << "a line end reached standard output as a bare LF";
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(folder_contents("."), c.after);
-#ifndef _WIN32
-    // Under wine the emulator itself may write here.
-    EXPECT_EQ(result.errors, "");
-#endif
+    if (!result.line_ends_ok)
+        found.push_back("a line end reached standard output as a bare LF");
+    differs(&found, "exit status", result.status, c.status);
+    // Every file must be readable to be compared, a write-only one too.
+    for (const auto &entry : std::filesystem::directory_iterator("."))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read,
+                                     std::filesystem::perm_options::add);
+    differs(&found, "folder after", folder_contents("."), c.after);
+    differs(&found, "standard error", result.errors, std::string());
+    differs(&found, "calls made to fail", result.injected, c.setup.injected);
+    if (!found.empty() && !result.fault_log.empty())
+        found.push_back("the fault log:\n" + result.fault_log);
+    return found;
 }
 
-}  // namespace
+Case disarmed(Case c)
+{
+    // At a use no run reaches: strace counts to 65535 at most.
+    std::vector<std::string> &words = c.setup.wrapper;
+    for (std::string &word : words) {
+        const size_t when = word.rfind(":when=");
+        if (word.rfind("inject=", 0) == 0 && when != std::string::npos)
+            word = word.substr(0, when) + ":when=65535";
+    }
+    std::string faults;
+    std::istringstream specs(c.setup.faults);
+    for (std::string spec; specs >> spec;) {
+        const size_t nth = spec.find(':');
+        const size_t error = spec.find(':', nth + 1);
+        faults += (faults.empty() ? "" : " ") + spec.substr(0, nth) + ":65535" + spec.substr(error);
+    }
+    c.setup.faults = faults;
+    return c;
+}
 
 TEST_P(Rows, Run)
 {
     const std::string why = skip_reason(GetParam());
     if (!why.empty())
         GTEST_SKIP() << why;
-    check_row(GetParam());
+    for (const std::string &mismatch : row_mismatches(GetParam()))
+        ADD_FAILURE() << mismatch;
+}
+
+TEST_P(DisarmedRows, FailsWithoutItsFault)
+{
+    const std::string why = skip_reason(GetParam());
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    EXPECT_FALSE(row_mismatches(disarmed(GetParam())).empty())
+        << "the row passes with its fault never injected";
 }
 
 std::string row_name(const ::testing::TestParamInfo<Case> &info)

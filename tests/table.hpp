@@ -60,6 +60,17 @@ void PrintTo(const Case &c, std::ostream *os);
 // named by row_name.
 class Rows : public WorkFolder, public ::testing::WithParamInterface<Case> {};
 
+// The rows that make a call fail, run again with the fault armed at a use no
+// run reaches: each must then fail, or it proves nothing about its fault.
+class DisarmedRows : public Rows {};
+
 std::string row_name(const ::testing::TestParamInfo<Case> &info);
+
+// Why the row cannot run here, or "".
+std::string skip_reason(const Case &c);
+
+// Sets the folder up, runs the row, and lists each way the run differs from
+// it; none for a row that holds.
+std::vector<std::string> row_mismatches(const Case &c);
 
 #endif

@@ -53,10 +53,13 @@ std::string terminal_name(int slave)
 
 // Starts the program with its standard output on `console` and no other
 // descriptor of the test's: a terminal hangs up only once every copy of its
-// master is closed.
-pid_t start_program(const std::vector<std::string> &args, int console)
+// master is closed. `wrapper` words run before it (strace).
+pid_t start_program(const std::vector<std::string> &args, int console,
+                    const std::vector<std::string> &wrapper)
 {
-    const std::vector<std::string> command = program_command(args);
+    std::vector<std::string> command = wrapper;
+    const std::vector<std::string> program = program_command(args);
+    command.insert(command.end(), program.begin(), program.end());
     pid_t pid = fork();
     if (pid == 0) {
         dup2(console, 1);
@@ -115,13 +118,33 @@ long bytes_read(pid_t pid)
     return -1;
 }
 
-bool asleep(pid_t pid)
+// The state letter /proc gives a process: S asleep, Z ended.
+char state(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     size_t end = line.rfind(')');
-    return end != std::string::npos && line.compare(end + 1, 3, " S ") == 0;
+    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
+}
+
+bool asleep(pid_t pid)
+{
+    return state(pid) == 'S';
+}
+
+// Waits until the process is asleep; false when it ended first.
+bool asleep_before_end(pid_t pid)
+{
+    for (int tries = 0; tries < WAIT_MS / 10; ++tries) {
+        const char now = state(pid);
+        if (now == 'S')
+            return true;
+        if (now == 'Z')
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 // Waits until the process has read `count` more bytes than `before` and is
@@ -154,9 +177,9 @@ protected:
         close(console_slave_);
         WorkFolder::TearDown();
     }
-    void start(const std::vector<std::string> &args)
+    void start(const std::vector<std::string> &args, const std::vector<std::string> &wrapper = {})
     {
-        pid_ = start_program(args, console_slave_);
+        pid_ = start_program(args, console_slave_, wrapper);
         ASSERT_GT(pid_, 0);
     }
     // The exit status of the finished run, or -1 when it did not exit.
@@ -269,6 +292,56 @@ TEST_F(Terminal, ReadErrorInTheLookAheadAfterCr)
     EXPECT_EQ(screen_, BANNER + progress_up_to(0) + "\n\nError: file read failed!" + "\n" + DONE);
     // The CR may have begun a CR LF: the pair was never read whole.
     EXPECT_EQ(read_file("out.bin"), "");
+}
+
+// A FIFO as the output is opened for writing only, and so waits for a
+// reader: nothing is converted into a pipe that nobody reads.
+TEST_F(Terminal, FifoOutputWaitsForItsReader)
+{
+    write_file("in.txt", "0A1b");
+    ASSERT_EQ(mkfifo("out.fifo", 0600), 0);
+    start({"in.txt", "out.fifo"});
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, BANNER));
+    ASSERT_TRUE(asleep_before_end(pid_)) << "the run did not wait for a reader of its output";
+
+    const int reader = open("out.fifo", O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::string got;
+    char buffer[64];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<size_t>(n));
+    close(reader);
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, DONE));
+
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(screen_, BANNER + progress_up_to(2) + "\n" + DONE);
+    EXPECT_EQ(got, "\x0A\x1B");
+}
+
+// A terminal as the output takes the byte 0x0A at once: that write fails in
+// the loop, and the close fails after it. One failure, one message.
+TEST_F(Terminal, WriteAndCloseFailuresGiveOneMessage)
+{
+    const std::string why = strace_unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    int output = -1;
+    int output_slave = -1;
+    open_raw_terminal(&output, &output_slave);
+    const std::string name = terminal_name(output_slave);
+    write_file("in.txt", "0A1b");
+    start({"in.txt", name},
+          {"strace", "-f", "-o", "../faults.log", "--quiet=attach,exit,path-resolution", "-P", name,
+           "-e", "trace=write,close", "-e", "inject=write:error=EIO:when=1", "-e",
+           "inject=close:error=EIO:when=1"});
+    ASSERT_TRUE(wait_for(console_, screen_, seen_, DONE));
+
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(screen_, BANNER + progress_up_to(0) + "\n\nError: file write failed!" + "\n" + DONE);
+    EXPECT_EQ(strace_injections(read_file("../faults.log")),
+              (std::vector<std::string>{"write", "close"}));
+    close(output);
+    close(output_slave);
 }
 
 }  // namespace
