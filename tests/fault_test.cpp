@@ -4,6 +4,7 @@
 // the folder after. No failure may empty the input, change an output it
 // should not touch, or end in a status that hides it.
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -83,6 +84,29 @@ Setup failing_signal(int nth)
     setup.injected = {"rt_sigaction"};
     return setup;
 }
+
+// The Windows test build of the program with one or more calls made to fail
+// (windows_faults.hpp), each "call:nth:error"; its log must show exactly the
+// `injected` calls, "call #n on subject".
+std::string fault(const std::string &call, int nth, int error)
+{
+    return call + ":" + std::to_string(nth) + ":" + std::to_string(error);
+}
+
+Setup faulty(const std::string &faults, std::vector<std::string> injected)
+{
+    Setup setup;
+    setup.faults = faults;
+    setup.injected = std::move(injected);
+    return setup;
+}
+
+// GetLastError() values, named as windows.h names them.
+const int ERROR_FILE_NOT_FOUND_ = 2;
+const int ERROR_PATH_NOT_FOUND_ = 3;
+const int ERROR_ACCESS_DENIED_ = 5;
+const int ERROR_INVALID_HANDLE_ = 6;
+const int ERROR_SHARING_VIOLATION_ = 32;
 
 // The input as a FIFO beside the work folder, fed piece by piece: each
 // piece only once the program has read all of the one before, so that every
@@ -227,6 +251,136 @@ std::vector<Case> cases()
          Only::POSIX, nullptr, failing_signal(1)},
         {"SecondSignalCannotBeIgnored", big_old, {"in.txt", "out.bin"}, "", 1, big_old,
          Only::POSIX, nullptr, failing_signal(2)},
+
+        // Windows, in the order of a run's calls: the arguments' memory; the
+        // input's name, open and folder check; the guard's look at the input
+        // and at the output's name; the output's name and open; the loop's
+        // reads and writes; the output's flush and close; the console text's
+        // writes, flush and close.
+        {"WinNoMemoryForArguments", IN_AND_OLD, {"in.txt", "out.bin"}, "", 1, IN_AND_OLD,
+         Only::WINDOWS, nullptr, faulty(fault("malloc", 1, ENOMEM), {"malloc #1"})},
+        {"WinNoMemoryForInputName", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("malloc", 2, ENOMEM), {"malloc #2"})},
+        {"WinInputOpenAccessDenied", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("_wfopen", 1, EACCES), {"_wfopen #1 on in.txt"})},
+        {"WinFolderCheckNoHandle", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("_get_osfhandle", 1, EBADF), {"_get_osfhandle #1 on in.txt"})},
+        {"WinFolderCheckTypeFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileType", 1, ERROR_INVALID_HANDLE_), {"GetFileType #1 on in.txt"})},
+        // A type Windows does not know, with no error, is a device or a
+        // pipe: no folder, and no file that opening the output could empty.
+        {"WinFolderCheckUnknownTypeIsNoFolder", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileType", 1, 0), {"GetFileType #1 on in.txt"})},
+        {"WinGuardUnknownTypeIsAnotherFile", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileType", 2, 0), {"GetFileType #2 on in.txt"})},
+        {"WinFolderCheckInformationFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileInformationByHandle", 1, ERROR_INVALID_HANDLE_),
+                {"GetFileInformationByHandle #1 on in.txt"})},
+        {"WinGuardNoInputHandle", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("_get_osfhandle", 2, EBADF), {"_get_osfhandle #2 on in.txt"})},
+        {"WinGuardInputTypeFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileType", 2, ERROR_INVALID_HANDLE_), {"GetFileType #2 on in.txt"})},
+        {"WinGuardInputInformationFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileInformationByHandle", 2, ERROR_INVALID_HANDLE_),
+                {"GetFileInformationByHandle #2 on in.txt"})},
+        {"WinNoMemoryForGuardName", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("malloc", 3, ENOMEM), {"malloc #3"})},
+        // Only "no such file" or "no such folder" says that the output is
+        // another file; every other failure of its open refuses it.
+        {"WinGuardOpenAccessDenied", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("CreateFileW", 1, ERROR_ACCESS_DENIED_), {"CreateFileW #1 on out.bin"})},
+        {"WinGuardOpenSharingViolation", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("CreateFileW", 1, ERROR_SHARING_VIOLATION_), {"CreateFileW #1 on out.bin"})},
+        {"WinGuardFileNotFoundIsAnotherFile", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
+         faulty(fault("CreateFileW", 1, ERROR_FILE_NOT_FOUND_), {"CreateFileW #1 on out.bin"})},
+        {"WinGuardPathNotFoundIsAnotherFile", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
+         faulty(fault("CreateFileW", 1, ERROR_PATH_NOT_FOUND_), {"CreateFileW #1 on out.bin"})},
+        {"WinGuardOutputTypeFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileType", 3, ERROR_INVALID_HANDLE_), {"GetFileType #3 on out.bin"})},
+        {"WinGuardOutputInformationFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileInformationByHandle", 3, ERROR_INVALID_HANDLE_),
+                {"GetFileInformationByHandle #3 on out.bin"})},
+        {"WinNoMemoryForOutputName", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("malloc", 4, ENOMEM), {"malloc #4"})},
+        {"WinOutputOpenAccessDenied", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("_wfopen", 2, EACCES), {"_wfopen #2 on out.bin"})},
+        // Another program has the output open and shares nothing, or the
+        // output is read-only: Windows refuses to open it, and it is kept.
+        {"WinOutputHeldByAnotherProgram", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr, [] {
+             Setup setup;
+             setup.held = "out.bin";
+             return setup;
+         }()},
+        {"WinReadOnlyOutput", IN_AND_OLD, {"in.txt", "out.bin"}, BANNER + create_failed("out.bin"),
+         0, IN_AND_OLD, Only::NATIVE_WINDOWS, [] {
+             std::filesystem::permissions("out.bin", std::filesystem::perms::owner_write |
+                                                         std::filesystem::perms::group_write |
+                                                         std::filesystem::perms::others_write,
+                                          std::filesystem::perm_options::remove);
+         }},
+        {"WinInputReadFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + progress_up_to(0) + READ_FAILED + "\n" + DONE, 0,
+         {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::WINDOWS, nullptr,
+         faulty(fault("_filbuf", 1, EIO), {"_filbuf #1 on in.txt"})},
+        // The first byte of the output goes through the C runtime's own
+        // write, which sets the buffer up.
+        {"WinOutputWriteFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + progress_up_to(0) + WRITE_FAILED + "\n" + DONE, 0,
+         {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::WINDOWS, nullptr,
+         faulty(fault("_flsbuf", 1, ENOSPC), {"_flsbuf #1 on out.bin"})},
+        {"WinOutputWriteAndCloseFail", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + progress_up_to(0) + WRITE_FAILED + "\n" + DONE, 0,
+         {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::WINDOWS, nullptr,
+         faulty(fault("_flsbuf", 1, ENOSPC) + " " + fault("fclose", 1, EIO),
+                {"_flsbuf #1 on out.bin", "fclose #1 on out.bin"})},
+        {"WinOutputFullAtFlush", IN_AND_OLD, {"in.txt", "out.bin"}, written, 0,
+         {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::WINDOWS, nullptr,
+         faulty(fault("fflush", 1, ENOSPC), {"fflush #1 on out.bin"})},
+        {"WinOutputCloseFails", IN_AND_OLD, {"in.txt", "out.bin"}, written, 0,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
+         faulty(fault("fclose", 1, EIO), {"fclose #1 on out.bin"})},
+        // Console text that is lost fails the run, wherever it was lost.
+        {"WinConsoleWriteFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         converted(2).substr(BANNER.size()), 1, {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}},
+         Only::WINDOWS, nullptr,
+         faulty(fault("fwrite", 1, EPIPE), {"fwrite #1 on standard output"})},
+        // A failed write loses what the buffer held before it, as a failed
+        // flush does.
+        {"WinConsoleNameWriteFails", {}, {"in.txt", "out.bin"}, "' open failed!\n", 1, {},
+         Only::WINDOWS, nullptr,
+         faulty(fault("fputs", 1, EPIPE), {"fputs #1 on standard output"})},
+        {"WinConsoleFlushFails", IN_AND_OLD, {"in.txt", "out.bin"}, "", 1,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
+         faulty(fault("fflush", 2, EPIPE), {"fflush #2 on standard output"})},
+        {"WinConsoleCloseFails", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 1,
+         {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
+         faulty(fault("fclose", 3, EIO), {"fclose #3 on standard output"})},
+        // A name goes out in UTF-8 when the console cannot be had; with
+        // standard output redirected, it could not be had anyway.
+        {"WinNoStandardOutputHandle", {}, {"Ωμέγα.hex", "out.bin"}, BANNER + open_failed("Ωμέγα.hex"),
+         0, {}, Only::WINDOWS, nullptr,
+         faulty(fault("GetStdHandle", 1, ERROR_INVALID_HANDLE_),
+                {"GetStdHandle #1 on standard output"})},
 
         // A closed standard descriptor: no file the program opens takes its
         // place, and console text that had nowhere to go fails the run.

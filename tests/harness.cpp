@@ -301,20 +301,6 @@ std::vector<std::string> injected_calls(const std::string &log, bool by_strace)
     return calls;
 }
 
-// Under wine the heap checker traces every call it watches to standard
-// error: only what else is there is the program's.
-std::string without_heap_trace(const std::string &errors)
-{
-    if (!under_wine())
-        return errors;
-    std::string kept;
-    std::istringstream lines(errors);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(":trace:heap:") == std::string::npos)
-            kept += line + "\n";
-    return kept;
-}
-
 RunResult run(const std::vector<std::string> &args, const Setup &setup, const fs::path &out)
 {
     std::vector<std::string> argv = setup.wrapper;
@@ -327,7 +313,7 @@ RunResult run(const std::vector<std::string> &args, const Setup &setup, const fs
     fs::remove(log, ignored);
     RunResult result;
     result.status = spawn(argv, setup, out, err, &result.console);
-    result.errors = without_heap_trace(read_path(err));
+    result.errors = read_path(err);
     result.fault_log = read_path(log);
     result.injected =
         injected_calls(result.fault_log, !setup.wrapper.empty() && setup.wrapper[0] == "strace");

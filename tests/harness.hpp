@@ -16,7 +16,7 @@ extern const std::string DONE;
 struct RunResult {
     int status = -1;       // the exit status, or -1 when the child did not exit normally
     std::string console;   // standard output, with Windows line ends turned back into LF
-    std::string errors;    // standard error, without the heap checker's trace under wine
+    std::string errors;    // standard error
     bool line_ends_ok = true;  // on Windows: every LF came as CR LF
     // The calls that were made to fail, as the fault log names them: the
     // system call for strace, "call #n on subject" for the Windows test build.

@@ -87,7 +87,8 @@ std::string skip_reason(const Case &c)
         break;
     case Only::NATIVE_WINDOWS:
         if (under_wine())
-            return "wine refuses every name with a lone surrogate, so only Windows can open it";
+            return "only Windows itself does this: wine refuses every name with a lone surrogate, "
+                   "and wine run by root writes to a read-only file";
         break;
     case Only::WINDOWS:
         break;

@@ -38,7 +38,7 @@ enum class Only {
     POSIX,
     WINDOWS,
     POSIX_OR_WINE,   // a device or file that wine takes from the system under it
-    NATIVE_WINDOWS,  // names that wine refuses
+    NATIVE_WINDOWS,  // what wine does not do as Windows does
 };
 
 struct Case {

@@ -1,0 +1,414 @@
+// The wrappers of the Windows test build (windows_faults.hpp): each counts
+// its uses, fails the one the environment names as the real call fails, and
+// logs it with the file it was about. Their counts and names live in statics,
+// which only this test build has.
+
+#define ORVALINTH_FAULTS_IMPLEMENTATION
+#include "windows_faults.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "wide.hpp"
+
+namespace {
+
+enum Call {
+    WFOPEN,
+    FLSBUF,
+    FILBUF,
+    FWRITE,
+    FPUTS,
+    FFLUSH,
+    FCLOSE,
+    MALLOC,
+    GET_OSFHANDLE,
+    GET_FILE_TYPE,
+    GET_FILE_INFORMATION,
+    CREATE_FILE,
+    CLOSE_HANDLE,
+    GET_STD_HANDLE,
+    GET_CONSOLE_MODE,
+    WRITE_CONSOLE,
+    CALLS
+};
+
+const char *const CALL_NAMES[CALLS] = {
+    "_wfopen",     "_flsbuf",        "_filbuf",     "fwrite",
+    "fputs",       "fflush",         "fclose",      "malloc",
+    "_get_osfhandle", "GetFileType", "GetFileInformationByHandle", "CreateFileW",
+    "CloseHandle", "GetStdHandle",   "GetConsoleMode", "WriteConsoleW"};
+
+struct Fault {
+    Call call;
+    long nth;
+    bool onwards;
+    long error;
+};
+
+// What a stream or a handle is the file of, for the log.
+struct Named {
+    const void *key;
+    char name[1024];
+};
+
+struct State {
+    bool read;
+    Fault faults[8];
+    int fault_count;
+    long uses[CALLS];
+    Named streams[16];
+    Named handles[16];
+};
+
+State state;
+
+void read_faults()
+{
+    state.read = true;
+    char spec[512];
+    const DWORD length = GetEnvironmentVariableA("ORVALINTH_FAULTS", spec, sizeof spec);
+    if (length == 0 || length >= sizeof spec)
+        return;
+    for (char *word = strtok(spec, " "); word != nullptr && state.fault_count < 8;
+         word = strtok(nullptr, " ")) {
+        char *nth = strchr(word, ':');
+        char *error = nth != nullptr ? strchr(nth + 1, ':') : nullptr;
+        if (error == nullptr)
+            continue;
+        *nth++ = '\0';
+        *error++ = '\0';
+        for (int call = 0; call < CALLS; ++call) {
+            if (strcmp(word, CALL_NAMES[call]) != 0)
+                continue;
+            Fault &fault = state.faults[state.fault_count++];
+            fault.call = static_cast<Call>(call);
+            fault.nth = strtol(nth, &nth, 10);
+            fault.onwards = *nth == '+';
+            fault.error = strtol(error, nullptr, 10);
+        }
+    }
+}
+
+void log_line(const char *line)
+{
+    wchar_t path[1024];
+    const DWORD length = GetEnvironmentVariableW(L"ORVALINTH_FAULT_LOG", path, 1024);
+    if (length == 0 || length >= 1024)
+        return;
+    HANDLE log = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(log, line, static_cast<DWORD>(strlen(line)), &written, nullptr);
+    CloseHandle(log);
+}
+
+// Counts a use of the call; true when it is to fail, with the error it
+// leaves, which is then logged with what it was about.
+bool fails(Call call, const char *subject, long *error)
+{
+    if (!state.read)
+        read_faults();
+    const long use = ++state.uses[call];
+    for (int i = 0; i < state.fault_count; ++i) {
+        const Fault &fault = state.faults[i];
+        if (fault.call != call || !(use == fault.nth || (fault.onwards && use > fault.nth)))
+            continue;
+        *error = fault.error;
+        char line[1200];
+        snprintf(line, sizeof line, "%s #%ld%s%s\n", CALL_NAMES[call], use,
+                 subject[0] != '\0' ? " on " : "", subject);
+        log_line(line);
+        return true;
+    }
+    return false;
+}
+
+bool invalid(Call call, HANDLE handle)
+{
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr)
+        return false;
+    char line[100];
+    snprintf(line, sizeof line, "%s on an invalid handle\n", CALL_NAMES[call]);
+    log_line(line);
+    return true;
+}
+
+bool nameless(Call call, const wchar_t *name)
+{
+    if (name != nullptr)
+        return false;
+    char line[100];
+    snprintf(line, sizeof line, "%s with no name\n", CALL_NAMES[call]);
+    log_line(line);
+    return true;
+}
+
+void remember(Named *table, const void *key, const char *name)
+{
+    for (int i = 0; i < 16; ++i) {
+        if (table[i].key == nullptr || table[i].key == key) {
+            table[i].key = key;
+            snprintf(table[i].name, sizeof table[i].name, "%s", name);
+            return;
+        }
+    }
+}
+
+void forget(Named *table, const void *key)
+{
+    for (int i = 0; i < 16; ++i)
+        if (table[i].key == key)
+            table[i].key = nullptr;
+}
+
+const char *recalled(const Named *table, const void *key, const char *otherwise)
+{
+    for (int i = 0; i < 16; ++i)
+        if (table[i].key == key)
+            return table[i].name;
+    return otherwise;
+}
+
+const char *stream_name(FILE *stream)
+{
+    if (stream == stdout)
+        return "standard output";
+    if (stream == stdin)
+        return "standard input";
+    if (stream == stderr)
+        return "standard error";
+    return recalled(state.streams, stream, "a stream");
+}
+
+const char *handle_name(HANDLE handle)
+{
+    return recalled(state.handles, handle, "a handle");
+}
+
+void utf8_name(const wchar_t *wide, char *name)
+{
+    const size_t units = wcslen(wide);
+    if (units * 3 + 1 > 1024) {
+        strcpy(name, "a long name");
+        return;
+    }
+    utf8_from_utf16(wide, units, name);
+}
+
+// A stream's write failed as the C runtime's does: its error indicator set,
+// what its buffer held thrown away.
+void write_failed(FILE *stream, long error)
+{
+    errno = static_cast<int>(error);
+    stream->_flag |= _IOERR;
+    stream->_ptr = stream->_base;
+    stream->_cnt = 0;
+}
+
+}  // namespace
+
+FILE *fault_wfopen(const wchar_t *name, const wchar_t *mode)
+{
+    if (nameless(WFOPEN, name))
+        return _wfopen(name, mode);
+    char utf8[1024];
+    utf8_name(name, utf8);
+    long error = 0;
+    if (fails(WFOPEN, utf8, &error)) {
+        errno = static_cast<int>(error);
+        return nullptr;
+    }
+    FILE *stream = _wfopen(name, mode);
+    if (stream != nullptr)
+        remember(state.streams, stream, utf8);
+    return stream;
+}
+
+int fault_flsbuf(int c, FILE *stream)
+{
+    long error = 0;
+    if (fails(FLSBUF, stream_name(stream), &error)) {
+        write_failed(stream, error);
+        return EOF;
+    }
+    return _flsbuf(c, stream);
+}
+
+int fault_filbuf(FILE *stream)
+{
+    long error = 0;
+    if (fails(FILBUF, stream_name(stream), &error)) {
+        errno = static_cast<int>(error);
+        stream->_flag |= _IOERR;
+        stream->_cnt = 0;
+        return EOF;
+    }
+    return _filbuf(stream);
+}
+
+size_t fault_fwrite(const void *data, size_t size, size_t count, FILE *stream)
+{
+    long error = 0;
+    if (fails(FWRITE, stream_name(stream), &error)) {
+        write_failed(stream, error);
+        return 0;
+    }
+    return fwrite(data, size, count, stream);
+}
+
+int fault_fputs(const char *text, FILE *stream)
+{
+    long error = 0;
+    if (fails(FPUTS, stream_name(stream), &error)) {
+        write_failed(stream, error);
+        return EOF;
+    }
+    return fputs(text, stream);
+}
+
+int fault_fflush(FILE *stream)
+{
+    long error = 0;
+    if (fails(FFLUSH, stream_name(stream), &error)) {
+        write_failed(stream, error);
+        return EOF;
+    }
+    return fflush(stream);
+}
+
+// The stream is closed either way, as a close that fails still ends it.
+int fault_fclose(FILE *stream)
+{
+    long error = 0;
+    const bool failed = fails(FCLOSE, stream_name(stream), &error);
+    forget(state.streams, stream);
+    const int result = fclose(stream);
+    if (!failed)
+        return result;
+    errno = static_cast<int>(error);
+    return EOF;
+}
+
+void *fault_malloc(size_t size)
+{
+    long error = 0;
+    if (fails(MALLOC, "", &error)) {
+        errno = static_cast<int>(error);
+        return nullptr;
+    }
+    return malloc(size);
+}
+
+intptr_t fault_get_osfhandle(int fd)
+{
+    const char *name = fd == 0 ? "standard input" : fd == 1 ? "standard output" : "a descriptor";
+    for (const Named &stream : state.streams)
+        if (stream.key != nullptr && _fileno(static_cast<FILE *>(const_cast<void *>(stream.key))) == fd)
+            name = stream.name;
+    long error = 0;
+    if (fails(GET_OSFHANDLE, name, &error)) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle != -1)
+        remember(state.handles, reinterpret_cast<HANDLE>(handle), name);
+    return handle;
+}
+
+DWORD fault_GetFileType(HANDLE file)
+{
+    invalid(GET_FILE_TYPE, file);
+    long error = 0;
+    if (fails(GET_FILE_TYPE, handle_name(file), &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        return FILE_TYPE_UNKNOWN;
+    }
+    return GetFileType(file);
+}
+
+BOOL fault_GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+{
+    invalid(GET_FILE_INFORMATION, file);
+    long error = 0;
+    if (fails(GET_FILE_INFORMATION, handle_name(file), &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        return FALSE;
+    }
+    return GetFileInformationByHandle(file, info);
+}
+
+HANDLE fault_CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                         DWORD disposition, DWORD flags, HANDLE model)
+{
+    if (nameless(CREATE_FILE, name))
+        return CreateFileW(name, access, share, security, disposition, flags, model);
+    char utf8[1024];
+    utf8_name(name, utf8);
+    long error = 0;
+    if (fails(CREATE_FILE, utf8, &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = CreateFileW(name, access, share, security, disposition, flags, model);
+    if (handle != INVALID_HANDLE_VALUE)
+        remember(state.handles, handle, utf8);
+    return handle;
+}
+
+BOOL fault_CloseHandle(HANDLE handle)
+{
+    invalid(CLOSE_HANDLE, handle);
+    long error = 0;
+    const bool failed = fails(CLOSE_HANDLE, handle_name(handle), &error);
+    forget(state.handles, handle);
+    const BOOL closed = CloseHandle(handle);
+    if (!failed)
+        return closed;
+    SetLastError(static_cast<DWORD>(error));
+    return FALSE;
+}
+
+HANDLE fault_GetStdHandle(DWORD which)
+{
+    const char *name = which == STD_OUTPUT_HANDLE  ? "standard output"
+                       : which == STD_INPUT_HANDLE ? "standard input"
+                                                   : "standard error";
+    long error = 0;
+    if (fails(GET_STD_HANDLE, name, &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE handle = GetStdHandle(which);
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr)
+        remember(state.handles, handle, name);
+    return handle;
+}
+
+BOOL fault_GetConsoleMode(HANDLE console, LPDWORD mode)
+{
+    invalid(GET_CONSOLE_MODE, console);
+    long error = 0;
+    if (fails(GET_CONSOLE_MODE, handle_name(console), &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        return FALSE;
+    }
+    return GetConsoleMode(console, mode);
+}
+
+BOOL fault_WriteConsoleW(HANDLE console, const void *text, DWORD count, LPDWORD written,
+                         LPVOID reserved)
+{
+    invalid(WRITE_CONSOLE, console);
+    long error = 0;
+    if (fails(WRITE_CONSOLE, handle_name(console), &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        if (written != nullptr)
+            *written = 0;
+        return FALSE;
+    }
+    return WriteConsoleW(console, text, count, written, reserved);
+}
