@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # On a Windows console, names show as their characters and each progress
-# display shows the moment it is printed. Wine draws its
+# display shows the moment it is printed; when the console cannot take
+# characters, a name still shows, as the bytes of its UTF-8. Wine draws its
 # console onto a pseudo-terminal, with cursor sequences where a plain
-# terminal would get spaces: they are undone before comparing. Run as
-# `windows_console.sh EXE EMULATOR WORDS...`.
+# terminal would get spaces: they are undone before comparing. The console's
+# failures are made by the test build beside EXE (windows_faults.hpp). Run
+# as `windows_console.sh EXE EMULATOR WORDS...`.
 set -u
 exe=$(realpath "$1")
+faulty=$(dirname "$exe")/orvalinth-faults.exe
 shift
 command -v script >/dev/null || { echo "no script: skipped"; exit 77; }
 work=$(mktemp -d)
@@ -22,22 +25,46 @@ screen() {
 }
 
 failed=0
-check() {  # expected line, then the program's arguments
-  local line=$1
-  shift
-  screen "${emulator[@]}" "$exe" "$@" > shown.txt
-  if grep -qxF -- "$line" shown.txt; then
-    echo "ok   $line"
+# One run on the console: the line it must show, its exit status, and the
+# calls the test build must log made to fail ("" runs the program itself).
+row() {  # faults, expected line, status, expected log, then the program's arguments
+  local faults=$1 line=$2 status=$3 log=$4 program=$exe
+  shift 4
+  [ -z "$faults" ] || program=$faulty
+  rm -f faults.log out.bin
+  screen env ORVALINTH_FAULTS="$faults" ORVALINTH_FAULT_LOG=faults.log "${emulator[@]}" \
+    "$program" "$@" > shown.txt
+  local got=${PIPESTATUS[0]} logged=""
+  [ ! -e faults.log ] || logged=$(tr -d '\r' < faults.log)
+  if grep -qxF -- "$line" shown.txt && [ "$got" -eq "$status" ] && [ "$logged" = "$log" ] &&
+     [ ! -e out.bin ]; then
+    echo "ok   $line${faults:+ ($faults)}"
   else
-    echo "FAIL not on the console: $line"
+    echo "FAIL not on the console with status $status${faults:+ and $faults}: $line"
+    echo "status $got, log: $logged"
     cat -A shown.txt
     failed=1
   fi
 }
 
 emulator=("$@")
-check "Error: file 'Ωμέγα.hex' open failed!" "Ωμέγα.hex" out.bin
-check "Error: file '无/数据.bin' create failed!" in.hex "无/数据.bin"
+row "" "Error: file 'Ωμέγα.hex' open failed!" 0 "" "Ωμέγα.hex" out.bin
+row "" "Error: file '无/数据.bin' create failed!" 0 "" in.hex "无/数据.bin"
+# A name of one character, a single UTF-16 unit.
+row "" "Error: file 'Ω' open failed!" 0 "" "Ω" out.bin
+# Without the console's own calls, the C runtime writes the UTF-8, which the
+# console shows in its code page: é as Ã©.
+row "GetStdHandle:1:6" "Error: file 'cafÃ©.hex' open failed!" 0 \
+  "GetStdHandle #1 on standard output" "café.hex" out.bin
+row "GetConsoleMode:1:6" "Error: file 'cafÃ©.hex' open failed!" 0 \
+  "GetConsoleMode #1 on standard output" "café.hex" out.bin
+# The memory: the arguments, the input's name, then the name to show.
+row "malloc:3:12" "Error: file 'cafÃ©.hex' open failed!" 0 "malloc #3" "café.hex" out.bin
+# A console that takes no more characters: the rest of the message still
+# shows. The name is lost with status 0, since only the C runtime's own
+# writes set the error that the exit status tells.
+row "WriteConsoleW:1+:31" "Error: file '' open failed!" 0 \
+  "WriteConsoleW #1 on standard output" "café.hex" out.bin
 
 # With standard output redirected, a name goes with the rest of the message
 # into the file, in UTF-8, even while a console is there to draw on.
