@@ -8,22 +8,12 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 # The manual carries the version of project().
 set(MAN_PAGE ${PROJECT_BINARY_DIR}/orvalinth.1)
 configure_file(${PROJECT_SOURCE_DIR}/man/orvalinth.1.in ${MAN_PAGE} @ONLY)
-if(WIN32)
-  # Windows has no man: the zip carries the manual as plain text.
-  find_program(GROFF groff)
-  if(GROFF)
-    set(MANUAL ${PROJECT_BINARY_DIR}/orvalinth.txt)
-    set(FORM text)
-  else()
-    message(WARNING "groff not found: the package will lack the plain-text manual")
-  endif()
-else()
+# The manual page is for the systems that have man; the Windows zip's
+# README.txt is the manual of its own system.
+if(NOT WIN32)
   set(MANUAL ${PROJECT_BINARY_DIR}/orvalinth.1.gz)
-  set(FORM gzip)
-endif()
-if(MANUAL)
   add_custom_command(OUTPUT ${MANUAL}
-                     COMMAND ${CMAKE_COMMAND} -DPAGE=${MAN_PAGE} -DOUT=${MANUAL} -DFORM=${FORM}
+                     COMMAND ${CMAKE_COMMAND} -DPAGE=${MAN_PAGE} -DOUT=${MANUAL}
                              -P ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake
                      DEPENDS ${MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake)
   add_custom_target(manual ALL DEPENDS ${MANUAL})
@@ -47,7 +37,7 @@ if(WIN32)
   endforeach()
   add_custom_target(windows_texts ALL DEPENDS ${WINDOWS_TEXTS})
   install(TARGETS orvalinth RUNTIME DESTINATION .)
-  install(FILES ${WINDOWS_TEXTS} ${MANUAL} ${PROJECT_SOURCE_DIR}/examples/hello.hex DESTINATION .)
+  install(FILES ${WINDOWS_TEXTS} ${PROJECT_SOURCE_DIR}/examples/hello.hex DESTINATION .)
 else()
   install(TARGETS orvalinth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

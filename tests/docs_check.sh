@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # What the README and the manual show a user is what the program does: every
-# console example runs, with the output it shows; every row of the table of
-# inputs turns a dump of its kind into the right bytes; and the script that
-# checks for a failed conversion tells success from failure. Run as
+# console example runs, with the output it shows; every row of the tables of
+# dumps turns a dump of its kind into the right bytes, by its Linux command
+# and by the bash equivalent of its PowerShell one; the message table holds
+# what the program prints; and the scripts that check for a failed
+# conversion tell success from failure. Run as
 # `docs_check.sh PROGRAM SOURCE_DIR MANUAL`, MANUAL being the configured page.
 set -u
 . "$(dirname "$(realpath "$0")")/docs_lib.sh"
 prog=$(realpath "$1")
 src=$(realpath "$2")
 manual=$(realpath "$3")
-for tool in xxd od hexdump iconv; do
+for tool in xxd od hexdump iconv objcopy sha256sum; do
   command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 ln -s "$prog" "$work/bin/orvalinth"
+# The name by which the bash equivalents of PowerShell commands call it.
+ln -s "$prog" "$work/bin/orvalinth_exe"
 export PATH=$work/bin:$PATH LC_ALL=C.UTF-8
 
 
@@ -54,10 +58,6 @@ for example in "$work"/readme.*; do
   [ -e "$example" ] && run_console "$example" "README"
 done
 
-# Manual text as it reads, without the roff escapes the page uses.
-unroff() {
-  sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g' -e 's/\\&//g'
-}
 
 # The manual's examples, between .EX and .EE, without the roff escapes.
 sed -n '/^\.EX$/,/^\.EE$/p' "$manual" |
@@ -67,93 +67,122 @@ for example in "$work"/manual.*; do
   [ -e "$example" ] && run_console "$example" "manual"
 done
 
-# The README's first command is the one of its table's first row.
+# The README's first command is the general command.
 first=$(sed -n '/^```sh$/{n;p;q}' "$src/README.md")
-if sed 's/\\|/|/g' "$src/README.md" | grep '^| ' | grep -qF -- "| \`$first\` |"; then
-  ok "README: the first command is the table's $first"
+general=$(readme_dump_rows "$src/README.md" | head -n 1 | cut -f 2)
+if [ "$first" = "$general" ]; then
+  ok "README: the first command is the general command"
 else
-  fail "README: the first command, $first, is not in the table"
+  fail "README: the first command, $first, is not the general command, $general"
 fi
 
 # The manual's short table holds the commands of the README's, tried below.
-sed -n '/^\.SS Preparing the input/,/^\.S[SH] [^P]/p' "$manual" | grep '^\.B .*clean\.hex' |
+sed -n '/^\.SS Preparing the input/,/^\.S[SH] [^P]/p' "$manual" | grep '^\.B .*\(clean\.hex\|image\.bin\)' |
   sed 's/^\.B //' | unroff |
   while IFS= read -r command; do
-    if sed 's/\\|/|/g' "$src/README.md" | grep -qF -- "\`$command\`"; then
+    if readme_dump_rows "$src/README.md" | cut -f 2 | grep -qxF -- "$command"; then
       ok "manual: the README's $command"
     else
-      fail "manual: $command is not in the README's table"
+      fail "manual: $command is not in the README's tables"
     fi
   done
 
-# The table of inputs: each row's Linux command on a dump of that kind.
-# The bytes hold every value, and more than one line's worth of each dump.
-xxd -p "$src/tests/fuzz_corpus/every_byte" | tr -d '\n' | head -c 512 > every.hex
-{ xxd -r -p every.hex; printf 'Hello, world!\n'; head -c 30 /dev/urandom; } > original.bin
-make_dump() {  # the row's first cell
-  case $1 in
-    '`xxd -p` output') xxd -p original.bin ;;
-    '`od -An -tx1 -v` output') od -An -tx1 -v original.bin ;;
-    'hex with spaces') xxd -p -c 1 original.bin | tr a-f A-F | paste -sd ' ' ;;
-    'hex with colons') xxd -p -c 1 original.bin | tr a-f A-F | paste -sd ':' ;;
-    'hex on several lines') xxd -p -c 2 original.bin | tr a-f A-F ;;
-    'a file with a UTF-8 byte-order mark') printf '\xEF\xBB\xBF'; xxd -p original.bin ;;
-    'a file made by Windows PowerShell 5 with `>`')
-      printf '\xFF\xFE'; xxd -p original.bin | sed 's/$/\r/' | iconv -f ASCII -t UTF-16LE ;;
-    'a Notepad file') printf '\xEF\xBB\xBF'; xxd -p original.bin | sed 's/$/\r/' ;;
-    'C or Python byte lists') xxd -i < original.bin ;;
-    '`hexdump -C -v` output') hexdump -C -v original.bin ;;
-    '`xxd` output') xxd original.bin ;;
-    *) return 1 ;;
-  esac
+# A recipe in a folder of its own holding the dump: its command, then the
+# program on the clean copy when the command made one, must give the bytes.
+try_recipe() {  # the folder with the dump, what you hold, whose command, the command
+  local dir
+  dir=$(mktemp -d -p "$work")
+  cp "$1/dump.txt" "$1/original.bin" "$dir/"
+  if (cd "$dir" && bash -c "$4" && { [ ! -e clean.hex ] || orvalinth clean.hex image.bin > log.txt; }) &&
+     cmp -s "$1/original.bin" "$dir/image.bin"; then
+    ok "table: $2: $3: $4"
+  else
+    fail "table: $2: the $3 command does not give the bytes: $4"
+  fi
 }
+export -f get_content get_lines
+
+# Each row of the tables of dumps: its Linux command, and the bash
+# equivalent of its PowerShell command, on a dump of that kind.
 rows=0
-while IFS=$'\t' read -r what linux; do
+while IFS=$'\t' read -r what linux ps table; do
   rows=$((rows + 1))
   dir=$(fresh)
-  if ! make_dump "$what" > "$dir/dump.txt"; then
-    fail "table: no dump of the kind '$what' to try its command on"
+  if ! (cd "$dir" && make_dump "$src/tests/fuzz_corpus/every_byte" "$what"); then
+    fail "table: no dump of the kind '$what' to try its commands on"
     continue
   fi
-  # The bytes come out right with the command, and wrong without it.
-  if (cd "$dir" && bash -c "$linux" && orvalinth clean.hex image.bin > log.txt) &&
-     cmp -s original.bin "$dir/image.bin"; then
-    ok "table: $what: $linux"
+  try_recipe "$dir" "$what" Linux "$linux"
+  if equivalent=$(powershell_equivalent "$ps"); then
+    try_recipe "$dir" "$what" PowerShell "$equivalent"
   else
-    fail "table: $what: $linux does not give the bytes"
+    fail "table: $what: no bash equivalent in powershell_equivalents.txt of $ps"
   fi
-  (cd "$dir" && orvalinth dump.txt raw.bin > /dev/null)
-  if cmp -s original.bin "$dir/raw.bin"; then
-    fail "table: $what: the dump converts as it is, so the row teaches nothing"
+  # An exception is one because the general command gives other bytes.
+  if [ "$table" = exception ] &&
+     (cd "$dir" && bash -c "$general" && orvalinth clean.hex image.bin > /dev/null &&
+      cmp -s original.bin image.bin); then
+    fail "table: $what: the general command gives the bytes, so it is no exception"
   fi
-done < <(sed -n '/^## Preparing the input/,/^## [^P]/p' "$src/README.md" |
-  grep '^| ' | tail -n +2 | sed 's/\\|/\x01/g' |
-  awk -F '|' '{ gsub(/^ +| +$/, "", $2); gsub(/^ *`|` *$/, "", $4); gsub(/\x01/, "|", $4)
-               print $2 "\t" $4 }')
-[ "$rows" -ge 10 ] || fail "table: only $rows rows were found"
+done < <(readme_dump_rows "$src/README.md")
+[ "$rows" -ge 20 ] || fail "table: only $rows rows were found"
 
-# The script that checks for a failed conversion, on a good input, on a
-# missing one and on a write that fails.
-script=$work/script.sh
-sed -n '/^### Checking for a failed conversion in a script/,/^#/p' "$src/README.md" |
-  sed -n '/^```sh$/,/^```$/{/^```/d;p}' > "$script"
-if [ ! -s "$script" ]; then
-  fail "no script to check for a failed conversion"
-else
+# The message tables hold every line the program prints, and no other.
+program_messages "$prog" NAME > "$work/messages.txt"
+sed -n '/^## Messages/,/^## [^M]/p' "$src/README.md" | tr -d '`' > "$work/readme-messages.txt"
+check_messages "$work/messages.txt" "$work/readme-messages.txt" README
+version=$(cd "$src" && . release/lib.sh && project_version)
+sed -n '/^Messages$/,/^When things fail$/p' "$src/doc/windows-README.txt" |
+  sed "s/@PROJECT_VERSION@/$version/" > "$work/readme-txt-messages.txt"
+check_messages "$work/messages.txt" "$work/readme-txt-messages.txt" README.txt
+# What the lists show as messages is what the program prints.
+{
+  sed -n '/^## Messages/,/^## [^M]/p' "$src/README.md" | grep '^| `' | cut -d '`' -f 2
+  grep '^    [^ ]' "$work/readme-txt-messages.txt" | sed 's/^    //; s/  .*//'
+} |
+  while IFS= read -r shown; do
+    if grep -qxF -- "$shown" "$work/messages.txt"; then
+      ok "the program prints $shown"
+    else
+      fail "a message list shows what the program never prints: $shown"
+    fi
+  done
+
+# The scripts that check for a failed conversion, in sh and in PowerShell
+# (by its bash equivalent), on a good input, on a missing one and on a write
+# that fails.
+check_script() {  # the script, what it is
+  if [ ! -s "$1" ]; then
+    fail "no $2 to check for a failed conversion"
+    return
+  fi
+  local dir
   dir=$(fresh)
   printf '48656c6c6f' > "$dir/clean.hex"
-  (cd "$dir" && bash "$script") > /dev/null 2>&1 && [ "$(cat "$dir/image.bin")" = Hello ] &&
-    ok "the check script passes a good conversion" ||
-    fail "the check script fails a good conversion"
+  (cd "$dir" && bash "$1") > /dev/null 2>&1 && [ "$(cat "$dir/image.bin")" = Hello ] &&
+    ok "the $2 passes a good conversion" ||
+    fail "the $2 fails a good conversion"
   dir=$(fresh)
-  (cd "$dir" && bash "$script") > "$dir/said.txt" 2>&1
+  (cd "$dir" && bash "$1") > "$dir/said.txt" 2>&1
   [ $? -eq 1 ] && grep -q "conversion failed" "$dir/said.txt" &&
-    ok "the check script fails a missing input" || fail "the check script passes a missing input"
+    ok "the $2 fails a missing input" || fail "the $2 passes a missing input"
   dir=$(fresh)
   printf '48656c6c6f' > "$dir/clean.hex"
   ln -s /dev/full "$dir/image.bin"
-  (cd "$dir" && bash "$script") > "$dir/said.txt" 2>&1
+  (cd "$dir" && bash "$1") > "$dir/said.txt" 2>&1
   [ $? -eq 1 ] && grep -q "conversion failed" "$dir/said.txt" &&
-    ok "the check script fails a write failure" || fail "the check script passes a write failure"
+    ok "the $2 fails a write failure" || fail "the $2 passes a write failure"
+}
+sed -n '/^### Checking for a failed conversion in a script/,/^## /p' "$src/README.md" |
+  sed -n '/^```sh$/,/^```$/{/^```/d;p}' > "$work/script.sh"
+check_script "$work/script.sh" "check script"
+# The PowerShell one is the plain block that sets $log.
+ps_script=$(sed -n '/^### Checking for a failed conversion in a script/,/^## /p' "$src/README.md" |
+  awk '/^```/ { if (inside) { inside = 0; if (keep) exit; next } inside = 1; keep = 0; next }
+       inside && /^\$log = / { keep = 1 } inside && keep')
+if powershell_equivalent "$ps_script" > "$work/script.ps.sh"; then
+  check_script "$work/script.ps.sh" "PowerShell check script"
+else
+  fail "no bash equivalent in powershell_equivalents.txt of the PowerShell check script"
 fi
 exit "$failed"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The manual renders without warnings, and every line the program can print
-# stands in it, so the two cannot drift apart.
+# The manual renders without warnings and splits no word at 80 columns, and
+# every line the program can print stands in it, so the two cannot drift
+# apart.
 set -u
+. "$(dirname "$(realpath "$0")")/docs_lib.sh"
 command -v man >/dev/null || { echo "no man: skipped"; exit 77; }
 prog=$(realpath "$1")
 page=$(realpath "$2")
@@ -9,36 +11,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-failed=0
 warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
   echo "FAIL the page renders with warnings:"
   echo "$warnings"
   failed=1
 fi
-MANWIDTH=80 man -l "$page" 2>/dev/null | tr -s ' \n' '  ' > page.txt
+MANWIDTH=80 man -l "$page" 2>/dev/null | col -b > rendered.txt
+tr -s ' \n' '  ' < rendered.txt > page.txt
 
-# Each message once, with the file name "name" where it has one. A line
-# break after each run, since one message ends without it.
-{
-  "$prog"; echo
-  : > name && "$prog" name out.bin; echo
-  rm name && "$prog" name out.bin; echo
-  mkdir name && printf 41 > in.txt && "$prog" in.txt name; echo
-  rmdir name && : > name && "$prog" name name; echo
-  "$prog" /proc/self/mem out.bin; echo
-  "$prog" in.txt /dev/full; echo
-} > console.txt
+# A line that ends in a hyphen after a letter ends in a split word, unless
+# the word is written with that hyphen.
+unroff < "$page" > source.txt
+awk 'prev ~ /[[:alpha:]]-$/ { n = split(prev, a, " "); split($0, b, " "); print a[n] b[1] }
+     { prev = $0 }' rendered.txt | sed 's/[^[:alnum:]-]*$//' > hyphened.txt
+split_words=0
+while IFS= read -r word; do
+  grep -qF -- "$word" source.txt && continue
+  fail "the page splits a word at 80 columns: $word"
+  split_words=1
+done < hyphened.txt
+[ "$split_words" -ne 0 ] || ok "no word split at 80 columns"
 
-# The page shows the count as its first display.
-tr '\r' '\n' < console.txt | sed 's/^Writing : [0-9A-F]\{4\}$/Writing : 0000/' |
-  grep -v '^$' | sort -u > lines.txt
-while IFS= read -r line; do
-  if grep -qF -- "$line" page.txt; then
-    echo "ok   $line"
-  else
-    echo "FAIL not in the manual: $line"
-    failed=1
-  fi
-done < lines.txt
+# Every line the program can print, with the file name "name".
+program_messages "$prog" name > lines.txt
+check_messages lines.txt page.txt manual
 exit "$failed"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# What the Windows zip's README.txt shows is what the program does in cmd:
-# each example at a "C:\orvalinth>" prompt runs in cmd, with the output it
-# shows, and the .cmd script that checks for a failed conversion, the same in
-# the README, tells success from failure. Run as
+# What the Windows zip's README.txt shows is what the program does. Each
+# example at a "C:\orvalinth>" prompt that shows output runs in cmd with that
+# output. Each command at a "PS C:\orvalinth>" prompt has its bash
+# equivalent in powershell_equivalents.txt: the cleaning commands are the
+# README's own, tried there on their dumps, and the steps for more than 1024
+# bytes and the checks for a failed conversion run here, with the program
+# under the emulator and cmd's own commands in cmd. The PowerShell trap is
+# shown to be one, and the zip's texts speak of no other system. Run as
 # `windows_docs.sh EXE README.txt README.md EMULATOR WORDS...`.
 set -u
 . "$(dirname "$(realpath "$0")")/docs_lib.sh"
@@ -15,6 +19,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
+# The program under the emulator, as the bash equivalents call it.
+mkdir "$work/bin"
+{
+  echo '#!/usr/bin/env bash'
+  printf '%q ' "${emulator[@]}"
+  echo './orvalinth.exe "$@" 2>/dev/null | tr -d "\r"; exit "${PIPESTATUS[0]}"'
+} > "$work/bin/orvalinth_exe"
+chmod +x "$work/bin/orvalinth_exe"
+export PATH=$work/bin:$PATH
+export -f get_content get_lines
 
 # A folder as the unpacked zip leaves it.
 fresh() {
@@ -30,19 +44,34 @@ in_cmd() {  # folder, command line
   (cd "$1" && "${emulator[@]}" cmd /c "$2" 2>/dev/null)
 }
 
+# A PowerShell command's bash equivalent, run in a folder; its status.
+in_powershell() {  # folder, command
+  local equivalent
+  equivalent=$(powershell_equivalent "$2") || return 2
+  (cd "$1" && bash -c "$equivalent")
+}
+
 # The indented blocks of README.txt, without their indent, each in a file.
 tr -d '\r' < "$readme_txt" | awk -v out="$work/block" '
   /^    / || (keep && $0 == "") { if (!keep) n++; keep = 1; sub(/^    /, ""); print > (out "." n); next }
   { keep = 0 }'
-
-examples=0
 for block in "$work"/block.*; do
   # Trailing empty lines belong to the text around the block.
   sed -i -e ':a' -e '/^\n*$/{$d;N;ba' -e '}' "$block"
-  case $(head -n 1 "$block") in
-    'C:\orvalinth> '*) ;;
-    *) continue ;;
-  esac
+done
+
+# The PowerShell command of a block: its lines at the prompt, the prompt
+# taken away.
+powershell_of() {  # block
+  grep '^PS C:\\orvalinth> ' "$1" | sed 's/^PS C:\\orvalinth> //'
+}
+readme_dump_rows "$readme_md" | cut -f 3 | sort -u > "$work/cleaning.txt"
+
+# The examples that show what cmd prints.
+examples=0
+for block in "$work"/block.*; do
+  head -n 1 "$block" | grep -q '^C:\\orvalinth> ' || continue
+  grep -qv '^C:\\orvalinth> ' "$block" || continue
   examples=$((examples + 1))
   dir=$(fresh)
   while IFS= read -r line; do
@@ -56,9 +85,72 @@ for block in "$work"/block.*; do
 done
 [ "$examples" -gt 0 ] || fail "README.txt: no example at a C:\\orvalinth> prompt"
 
-# The check script: the same in both documents, and right on a good input
-# and on a missing one. Wine's find cannot search the console text of a run
-# that failed later, so a failed write is left to Windows itself.
+# Every PowerShell command has its equivalent, as a block or line by line;
+# the cleaning ones are the README's, which its check tries on every kind
+# of dump. A cmd command shown alone is a join, tried below, or the README's.
+for block in "$work"/block.*; do
+  command=$(powershell_of "$block")
+  if [ -n "$command" ]; then
+    powershell_equivalent "$command" > /dev/null && continue
+    while IFS= read -r line; do
+      if grep -qxF -- "$line" "$work/cleaning.txt"; then
+        ok "README.txt: the README's PowerShell command $line"
+      elif ! powershell_equivalent "$line" > /dev/null; then
+        fail "README.txt: no bash equivalent in powershell_equivalents.txt of $line"
+      fi
+    done <<< "$command"
+  elif head -n 1 "$block" | grep -q '^C:\\orvalinth> ' && ! grep -qv '^C:\\orvalinth> ' "$block"; then
+    while IFS= read -r line; do
+      line=${line#C:\\orvalinth> }
+      case $line in
+        'copy /b '*) ;;
+        *) grep -qF -- "$line" "$readme_md" && ok "README.txt: the README's $line" ||
+             fail "README.txt: a command the README does not show: $line" ;;
+      esac
+    done < "$block"
+  fi
+done
+
+# More than 1024 bytes: 3000 bytes, cut, converted and joined in each way
+# shown, must come back whole.
+joins=$(grep -h -e '^C:\\orvalinth> copy /b part' -e '^PS C:\\orvalinth> .*part.*image\.bin' "$work"/block.*)
+convert=$(grep -h '^PS C:\\orvalinth> Get-ChildItem part\*\.hex' "$work"/block.* | sed 's/^PS C:\\orvalinth> //')
+cut_hex=$(for block in "$work"/block.*; do powershell_of "$block"; done | grep -A1 -xF '$hex = Get-Content clean.hex -Raw')
+base=$(fresh)
+head -c 3000 /dev/urandom > "$base/original.bin"
+od -An -v -tx1 "$base/original.bin" | tr -d ' \n' > "$base/clean.hex"
+if [ -z "$cut_hex" ] || ! in_powershell "$base" "$cut_hex" || [ "$(cat "$base"/part*.hex | wc -c)" -ne 6000 ]; then
+  fail "README.txt: more than 1024 bytes: the clean hex was not cut into runs"
+elif [ -z "$convert" ] || ! in_powershell "$base" "$convert"; then
+  fail "README.txt: more than 1024 bytes: the runs did not convert"
+elif [ -z "$joins" ]; then
+  fail "README.txt: more than 1024 bytes: no way to join the runs"
+else
+  while IFS= read -r join; do
+    dir=$(mktemp -d -p "$work")
+    cp "$base"/part*.bin "$base/original.bin" "$dir/"
+    case $join in
+      'C:\orvalinth> '*) in_cmd "$dir" "${join#C:\\orvalinth> }" > /dev/null ;;
+      *) in_powershell "$dir" "${join#PS C:\\orvalinth> }" ;;
+    esac
+    cmp -s "$dir/original.bin" "$dir/image.bin" &&
+      ok "README.txt: 3000 bytes cut, converted and joined: $join" ||
+      fail "README.txt: 3000 bytes do not come back whole: $join"
+  done <<< "$joins"
+fi
+# A run that fails stops the conversion.
+dir=$(fresh)
+printf 4142 > "$dir/part0000.hex"
+mkdir "$dir/part0001.bin"
+printf 4344 > "$dir/part0001.hex"
+in_powershell "$dir" "$convert" 2> "$dir/said.txt" && fail "README.txt: a run that fails does not stop the conversion" ||
+  { grep -q 'part0001.hex did not convert' "$dir/said.txt" && ok "README.txt: a run that fails stops the conversion" ||
+    fail "README.txt: a run that fails is not named"; }
+
+# The checks for a failed conversion: the .cmd script the same as the
+# README's, and both it and the PowerShell one right on a good input and on a
+# missing one. Wine's find cannot search the console text of a run that
+# failed later, so a failed write is left to Windows itself.
 script=$(grep -l 'find "Error:"' "$work"/block.* | head -n 1)
 sed -n '/^### Checking for a failed conversion in a script/,/^## /p' "$readme_md" |
   awk '/^```/ { if (inside) { inside = 0; if (plain) exit; next } inside = 1; plain = ($0 == "```"); next }
@@ -81,4 +173,42 @@ else
     ok "the check script fails a missing input" ||
     fail "the check script passes a missing input: $said"
 fi
+ps_check=$(for block in "$work"/block.*; do powershell_of "$block"; done |
+  grep -A1 -xF '$log = .\orvalinth.exe clean.hex image.bin')
+dir=$(fresh)
+printf 48656c6c6f > "$dir/clean.hex"
+in_powershell "$dir" "$ps_check" 2>/dev/null && [ "$(cat "$dir/image.bin")" = Hello ] &&
+  ok "the PowerShell check passes a good conversion" ||
+  fail "the PowerShell check fails a good conversion"
+rm "$dir/clean.hex"
+in_powershell "$dir" "$ps_check" 2>&1 | grep -q "conversion failed" &&
+  ok "the PowerShell check fails a missing input" || fail "the PowerShell check passes a missing input"
+
+# The PowerShell trap: what Windows PowerShell 5.1's > saves, UTF-16 with a
+# byte-order mark and CR LF, converts to noise; what Set-Content saves, to
+# the bytes.
+dir=$(fresh)
+{ printf '\xFF\xFE'; printf '48656c6c6f\r\n' | iconv -f ASCII -t UTF-16LE; } > "$dir/dump.hex"
+printf 48656c6c6f > "$dir/ascii.hex"
+(cd "$dir" && orvalinth_exe dump.hex noise.bin > /dev/null && orvalinth_exe ascii.hex hello.bin > /dev/null)
+if grep -qF '"48656c6c6f" > dump.hex' "$readme_txt" &&
+   grep -qF 'Set-Content dump.hex "48656c6c6f" -NoNewline -Encoding Ascii' "$readme_txt" &&
+   [ "$(cat "$dir/hello.bin")" = Hello ] && ! cmp -s "$dir/noise.bin" "$dir/hello.bin"; then
+  ok "README.txt: the PowerShell trap"
+else
+  fail "README.txt: the PowerShell trap is not shown as it is"
+fi
+
+# The zip's texts are for Windows users: no command, path or idea of
+# another system.
+for text in "$readme_txt" "$(dirname "$readme_txt")/LICENSE.txt"; do
+  found=$(tr -d '\r' < "$text" |
+    grep -nE "Linux|POSIX|Debian|/dev/|/usr/|/proc/|\\\$ |\\b(tr|sed|cut|grep|awk|iconv|printf|ulimit|man|sudo|apt) +-|\\bhead -n|\\bsymbolic link|overlay" || true)
+  if [ -z "$found" ]; then
+    ok "$(basename "$text"): nothing of another system"
+  else
+    fail "$(basename "$text") speaks of another system:"
+    echo "$found"
+  fi
+done
 exit "$failed"
