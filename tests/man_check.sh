@@ -17,7 +17,7 @@ if [ -n "$warnings" ]; then
   echo "$warnings"
   failed=1
 fi
-MANWIDTH=80 man -l "$page" 2>/dev/null | col -b > rendered.txt
+LC_ALL=C MANWIDTH=80 man -l "$page" 2>/dev/null | col -b > rendered.txt
 tr -s ' \n' '  ' < rendered.txt > page.txt
 
 # A line that ends in a hyphen after a letter ends in a split word, unless
