@@ -53,3 +53,28 @@ missing_packages() {
       echo "$package"
   done
 }
+
+# The files a release is made of, one a line, as SHA256SUMS lists them;
+# BUILDINFO and the checksum files stand beside them.
+release_artefacts() {  # version, Debian architecture
+  echo "${name}_$1_$2.deb"
+  echo "$name-$1.tar.gz"
+  echo "$name-$1-win32.zip"
+}
+
+# The checksum files of a release, each with the program that makes and
+# checks it.
+checksum_files() {
+  echo "SHA256SUMS sha256sum"
+}
+
+# What the Windows zip holds, in its one folder.
+zip_files() {
+  printf '%s\n' LICENSE.txt README.txt hello.hex orvalinth.exe
+}
+
+# What the Debian package installs, beside its folders.
+package_files() {
+  printf '%s\n' ./usr/bin/$name ./usr/share/doc/$name/changelog.gz \
+    ./usr/share/doc/$name/copyright ./usr/share/man/man1/$name.1.gz
+}

@@ -99,6 +99,71 @@ check "the unpacked tarball refuses a changed file by name" \
   bash -c "! release/source '$work/refused' > '$work/out.txt' 2>&1 &&
            grep -qxF ' M README.md' '$work/out.txt' && grep -qxF ' D LICENSE' '$work/out.txt'"
 
+# release/check on a release folder: a whole one passes, and each kind of
+# damage fails it by name. The package and the zip are made here, holding
+# the files a release holds; the tarball is the real one.
+cd "$repo" || exit 1
+. release/lib.sh
+commit=$(git_ rev-parse HEAD)
+arch=$(dpkg --print-architecture 2>/dev/null || echo amd64)
+export name version commit arch
+make_dist() {  # folder
+  local stage
+  stage=$(mktemp -d -p "$work")
+  mkdir -p "$1" "$stage/pkg/DEBIAN"
+  cp "$tarball" "$1/"
+  package_files | while IFS= read -r f; do mkdir -p "$stage/pkg/$(dirname "$f")"; echo "$f" > "$stage/pkg/$f"; done
+  printf 'Package: %s\nVersion: %s\nArchitecture: %s\nMaintainer: t <t@t.invalid>\nDescription: t\n' \
+    "$name" "$version" "$arch" > "$stage/pkg/DEBIAN/control"
+  dpkg-deb --root-owner-group --build "$stage/pkg" "$1/${name}_${version}_$arch.deb" > /dev/null
+  mkdir -p "$stage/win/$name-$version-win32"
+  zip_files | while IFS= read -r f; do printf '%s\r\n' "$f" > "$stage/win/$name-$version-win32/$f"; done
+  (cd "$stage/win" && zip -q -X -r "$1/$name-$version-win32.zip" "$name-$version-win32")
+  sums "$1"
+}
+# The checksum files and BUILDINFO anew, for the files as they now are.
+sums() {  # folder
+  (cd "$1" && release_artefacts "$version" "$arch" | xargs -d '\n' sha256sum -- > SHA256SUMS)
+  { echo "Commit: $commit"; echo "Build-Architecture: $arch"; echo "Checksums-Sha256:"
+    (cd "$1" && while read -r sum file; do echo " $sum $(stat -c %s "$file") $file"; done < SHA256SUMS)
+  } > "$1/BUILDINFO"
+}
+export -f sums release_artefacts
+# A copy of the whole release, damaged by a snippet of bash that gets its
+# folder as $1: release/check must fail it, saying so.
+damaged() {  # the message, the snippet
+  local dist
+  dist=$(mktemp -d -p "$work")
+  cp "$good"/* "$dist/"
+  bash -ec "$2" _ "$dist" || return 1
+  ! release/check "$dist" "$commit" > "$work/check.txt" 2>&1 && grep -qF -- "$1" "$work/check.txt"
+}
+if command -v zip >/dev/null && command -v dpkg-deb >/dev/null; then
+  good=$work/good
+  make_dist "$good"
+  check "release/check passes a whole release" release/check "$good" "$commit"
+  check "release/check finds a changed artefact" damaged "SHA256SUMS: " 'printf x >> "$1"/*.zip'
+  check "release/check finds a file beside the release" damaged "> notes.txt" 'echo more > "$1/notes.txt"'
+  check "release/check finds a missing artefact" damaged "< ${name}_${version}_$arch.deb" 'rm "$1"/*.deb'
+  check "release/check finds BUILDINFO of another commit" damaged "BUILDINFO was built from" \
+    'sed -i "s/^Commit: .*/Commit: 0000000000000000000000000000000000000000/" "$1/BUILDINFO"'
+  check "release/check finds BUILDINFO's checksums wrong" damaged "BUILDINFO's checksums are not" \
+    'sed -i "\$s/^ \([0-9a-f]\)/ 0\1/" "$1/BUILDINFO"'
+  check "release/check finds a zip with a file missing" damaged "the zip holds" \
+    'zip -q -d "$1"/*.zip "*/README.txt" && sums "$1"'
+  check "release/check finds a zip text without CR LF" damaged "has a line end without CR" \
+    'd=$(mktemp -d) && cd "$d" && unzip -q "$1"/*.zip && printf "LF only\n" > */README.txt &&
+     rm "$1"/*.zip && zip -q -X -r "$1/$name-$version-win32.zip" * && sums "$1"'
+  check "release/check finds a package with a file missing" damaged "installs" \
+    'd=$(mktemp -d) && dpkg-deb -R "$1"/*.deb "$d" && rm "$d"/usr/share/man/man1/* &&
+     dpkg-deb --root-owner-group --build "$d" "$1"/*.deb > /dev/null && sums "$1"'
+  check "release/check finds a tarball whose files differ from its MANIFEST" damaged "differ from its MANIFEST" \
+    'd=$(mktemp -d) && tar -xzf "$1"/*.tar.gz -C "$d" && echo more >> "$d"/*/README.md &&
+     (cd "$d" && tar -czf "$1/$name-$version.tar.gz" *) && sums "$1"'
+else
+  echo "no zip or dpkg-deb: release/check is not tried"
+fi
+
 # With zip and lintian missing, the release names them and their packages
 # before it builds anything, and an existing dist/ is left as it was.
 cd "$repo" || exit 1
