@@ -1,8 +1,9 @@
-// The program when the system fails it: a system call made to fail by
-// strace, a standard descriptor closed, a console reader gone. Each row is
-// the folder before, the command line, the console text, the exit status and
-// the folder after. No failure may empty the input, change an output it
-// should not touch, or end in a status that hides it.
+// The program when the system fails it: a call made to fail (by strace on
+// POSIX, by the test build of the program on Windows), a standard descriptor
+// closed, a console reader gone. Each row is the folder before, the command
+// line, the console text, the exit status, the folder after and the calls
+// its fault log must show made to fail. No failure may empty the input,
+// change an output it should not touch, or end in a status that hides it.
 
 #include <cerrno>
 #include <filesystem>

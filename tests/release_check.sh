@@ -152,12 +152,12 @@ if command -v zip >/dev/null && command -v dpkg-deb >/dev/null; then
     'sed -i "s/^Commit: .*/Commit: 0000000000000000000000000000000000000000/" "$1/BUILDINFO"'
   check "release/check finds BUILDINFO's checksums wrong" damaged "BUILDINFO's checksums are not" \
     'sed -i "\$s/^ \([0-9a-f]\)/ 0\1/" "$1/BUILDINFO"'
-  check "release/check finds a zip with a file missing" damaged "the zip holds" \
+  check "release/check finds a zip with a file missing" damaged "the zip holds other files (< missing, > not wanted): < $name-$version-win32/README.txt" \
     'zip -q -d "$1"/*.zip "*/README.txt" && sums "$1"'
   check "release/check finds a zip text without CR LF" damaged "has a line end without CR" \
     'd=$(mktemp -d) && cd "$d" && unzip -q "$1"/*.zip && printf "LF only\n" > */README.txt &&
      rm "$1"/*.zip && zip -q -X -r "$1/$name-$version-win32.zip" * && sums "$1"'
-  check "release/check finds a package with a file missing" damaged "installs" \
+  check "release/check finds a package with a file missing" damaged "installs other files (< missing, > not wanted): < ./usr/share/man/man1/$name.1.gz" \
     'd=$(mktemp -d) && dpkg-deb -R "$1"/*.deb "$d" && rm "$d"/usr/share/man/man1/* &&
      dpkg-deb --root-owner-group --build "$d" "$1"/*.deb > /dev/null && sums "$1"'
   check "release/check finds a tarball whose files differ from its MANIFEST" damaged "differ from its MANIFEST" \

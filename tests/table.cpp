@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <sstream>
 
-
 const std::string USAGE = "\nusage: orvalinth <input-filename> <output-filename>\n\n";
 const std::string WRITE_FAILED = "\n\nError: file write failed!";
 const std::string READ_FAILED = "\n\nError: file read failed!";
@@ -154,6 +153,9 @@ std::vector<std::string> row_mismatches(const Case &c)
     return found;
 }
 
+namespace {
+
+// The row with its fault armed at a use no run reaches.
 Case disarmed(Case c)
 {
     // At a use no run reaches: strace counts to 65535 at most.
@@ -173,6 +175,8 @@ Case disarmed(Case c)
     c.setup.faults = faults;
     return c;
 }
+
+}  // namespace
 
 TEST_P(Rows, Run)
 {
