@@ -330,10 +330,11 @@ TEST_F(Terminal, WriteAndCloseFailuresGiveOneMessage)
     open_raw_terminal(&output, &output_slave);
     const std::string name = terminal_name(output_slave);
     write_file("in.txt", "0A1b");
+    // A sanitized build's leak check cannot run under a tracer.
     start({"in.txt", name},
-          {"strace", "-f", "-o", "../faults.log", "--quiet=attach,exit,path-resolution", "-P", name,
-           "-e", "trace=write,close", "-e", "inject=write:error=EIO:when=1", "-e",
-           "inject=close:error=EIO:when=1"});
+          {"strace", "-f", "-o", "../faults.log", "--quiet=attach,exit,path-resolution", "-E",
+           "ASAN_OPTIONS=detect_leaks=0", "-P", name, "-e", "trace=write,close", "-e",
+           "inject=write:error=EIO:when=1", "-e", "inject=close:error=EIO:when=1"});
     ASSERT_TRUE(wait_for(console_, screen_, seen_, DONE));
 
     EXPECT_EQ(exit_status(), 0);
