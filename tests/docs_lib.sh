@@ -102,6 +102,8 @@ make_dump() {  # what you hold, as the README's table names it
     'a file made by Windows PowerShell 5.1 with `>`')
       printf '\xFF\xFE'; xxd -p original.bin | sed 's/$/\r/' | iconv -f ASCII -t UTF-16LE ;;
     'a Notepad file') printf '\xEF\xBB\xBF'; xxd -p original.bin | sed 's/$/\r/' ;;
+    'a file saved as UTF-16 BE')
+      printf '\xFE\xFF'; xxd -p original.bin | sed 's/$/\r/' | iconv -f ASCII -t UTF-16BE ;;
     '`certutil -encodehex` output of type 4') certutil_dump 4 ;;
     '`certutil -encodehex` output of type 12') certutil_dump 12 ;;
     'an Intel HEX file (`.hex`, `.ihx`)') objcopy -I binary -O ihex original.bin /dev/stdout ;;
