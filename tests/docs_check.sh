@@ -127,6 +127,20 @@ while IFS=$'\t' read -r what linux ps table; do
 done < <(readme_dump_rows "$src/README.md")
 [ "$rows" -ge 20 ] || fail "table: only $rows rows were found"
 
+# The test for a dump made without -v: 0 for a whole one, more for one
+# that left repeated lines out.
+star=$(grep -o "\`grep -c '^\\\\\*' dump.txt\`" "$src/README.md" | tr -d '`')
+dir=$(fresh)
+od -An -tx1 "$src/tests/fuzz_corpus/every_byte" > "$dir/dump.txt"
+whole=$(cd "$dir" && bash -c "$star")
+head -c 64 /dev/zero | od -An -tx1 > "$dir/dump.txt"
+cut_short=$(cd "$dir" && bash -c "$star")
+if [ -n "$star" ] && [ "$whole" = 0 ] && [ "$cut_short" != 0 ]; then
+  ok "README: $star tells a whole dump from one with repeated lines left out"
+else
+  fail "README: the test for a line of * does not tell: '$star' gave $whole and $cut_short"
+fi
+
 # The message tables hold every line the program prints, and no other.
 program_messages "$prog" NAME > "$work/messages.txt"
 sed -n '/^## Messages/,/^## [^M]/p' "$src/README.md" | tr -d '`' > "$work/readme-messages.txt"
