@@ -166,11 +166,11 @@ Case disarmed(Case c)
             word = word.substr(0, when) + ":when=65535";
     }
     std::string faults;
-    std::istringstream specs(c.setup.faults);
-    for (std::string spec; specs >> spec;) {
-        const size_t nth = spec.find(':');
-        const size_t error = spec.find(':', nth + 1);
-        faults += (faults.empty() ? "" : " ") + spec.substr(0, nth) + ":65535" + spec.substr(error);
+    std::istringstream words_of_faults(c.setup.faults);
+    for (std::string fault; words_of_faults >> fault;) {
+        const size_t nth = fault.find(':');
+        const size_t error = fault.find(':', nth + 1);
+        faults += (faults.empty() ? "" : " ") + fault.substr(0, nth) + ":65535" + fault.substr(error);
     }
     c.setup.faults = faults;
     return c;

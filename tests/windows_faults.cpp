@@ -66,11 +66,11 @@ State state;
 void read_faults()
 {
     state.read = true;
-    char spec[512];
-    const DWORD length = GetEnvironmentVariableA("ORVALINTH_FAULTS", spec, sizeof spec);
-    if (length == 0 || length >= sizeof spec)
+    char wanted[512];
+    const DWORD length = GetEnvironmentVariableA("ORVALINTH_FAULTS", wanted, sizeof wanted);
+    if (length == 0 || length >= sizeof wanted)
         return;
-    for (char *word = strtok(spec, " "); word != nullptr && state.fault_count < 8;
+    for (char *word = strtok(wanted, " "); word != nullptr && state.fault_count < 8;
          word = strtok(nullptr, " ")) {
         char *nth = strchr(word, ':');
         char *error = nth != nullptr ? strchr(nth + 1, ':') : nullptr;
