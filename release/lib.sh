@@ -68,6 +68,20 @@ checksum_files() {
   echo "SHA256SUMS sha256sum"
 }
 
+# Writes each checksum file of the release in its folder.
+write_checksums() {  # folder, version, Debian architecture
+  local file tool
+  while read -r file tool; do
+    (cd "$1" && release_artefacts "$2" "$3" | xargs -d '\n' "$tool" -- > "$file")
+  done < <(checksum_files)
+}
+
+# BUILDINFO's checksum lines: each artefact's SHA-256, size and name.
+buildinfo_checksums() {  # folder
+  local sum file
+  (cd "$1" && while read -r sum file; do echo " $sum $(stat -c %s "$file") $file"; done < SHA256SUMS)
+}
+
 # What the Windows zip holds, in its one folder.
 zip_files() {
   printf '%s\n' LICENSE.txt README.txt hello.hex orvalinth.exe

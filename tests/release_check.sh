@@ -123,15 +123,12 @@ make_dist() {  # folder
 }
 # The checksum files and BUILDINFO anew, for the files as they now are.
 sums() {  # folder
-  local file tool
-  while read -r file tool; do
-    (cd "$1" && release_artefacts "$version" "$arch" | xargs -d '\n' "$tool" -- > "$file")
-  done < <(checksum_files)
+  write_checksums "$1" "$version" "$arch"
   { echo "Commit: $commit"; echo "Build-Architecture: $arch"; echo "Checksums-Sha256:"
-    (cd "$1" && while read -r sum file; do echo " $sum $(stat -c %s "$file") $file"; done < SHA256SUMS)
+    buildinfo_checksums "$1"
   } > "$1/BUILDINFO"
 }
-export -f sums release_artefacts checksum_files
+export -f sums write_checksums buildinfo_checksums release_artefacts checksum_files
 # A copy of the whole release, damaged by a snippet of bash that gets its
 # folder as $1: release/check must fail it, saying so.
 damaged() {  # the message, the snippet
