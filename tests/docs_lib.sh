@@ -58,14 +58,13 @@ powershell_equivalent() {  # the command, its lines joined by new lines
 readme_dump_rows() {  # README.md
   local section
   section=$(sed -n '/^## Preparing the input/,/^## [^P]/p' "$1")
-  local general_linux general_ps
+  local general general_linux general_ps
   # The first line of each of its first two code blocks.
-  general_linux=$(sed -n '/^### The general command/,/^### [^T]/p' <<< "$section" |
-    awk '/^```/ { if (inside) { inside = 0; next } inside = 1; n++; first = 1; next }
-         inside && first && n == 1 { print; exit }')
-  general_ps=$(sed -n '/^### The general command/,/^### [^T]/p' <<< "$section" |
-    awk '/^```/ { if (inside) { inside = 0; next } inside = 1; n++; first = 1; next }
-         inside && first && n == 2 { print; exit }')
+  general=$(sed -n '/^### The general command/,/^### [^T]/p' <<< "$section" |
+    awk '/^```/ { inside = !inside; if (inside) { n++; first = 1 } next }
+         inside && first { print; first = 0; if (n == 2) exit }')
+  general_linux=$(sed -n 1p <<< "$general")
+  general_ps=$(sed -n 2p <<< "$general")
   sed -n '/^### The general command/,/^### /p' <<< "$section" | grep '^| ' |
     grep -v '^| What you hold |' | awk -F '|' -v l="$general_linux" -v p="$general_ps" \
       '{ gsub(/^ +| +$/, "", $2); print $2 "\t" l "\t" p "\tgeneral" }'
@@ -128,12 +127,17 @@ make_dump() {  # what you hold, as the README's table names it
   esac > dump.txt
 }
 
+# The bytes of original.bin in decimal, one a line.
+decimal_bytes() {
+  od -An -v -tu1 original.bin | tr -s ' ' '\n' | sed '/^$/d'
+}
+
 # original.bin as Format-Hex shows a file, with CR LF line ends: 5.1 with an
 # 8-digit offset, 3 spaces and 2 before the text column; 7 with a 16-digit
 # one and single spaces, and U+FFFD in the text column for what it cannot
 # show.
 format_hex() {  # 5.1 or 7
-  od -An -v -tu1 original.bin | tr -s ' ' '\n' | sed '/^$/d' |
+  decimal_bytes |
     awk -v version="$1" '
       function flush() {
         if (n == 0) return
@@ -170,7 +174,7 @@ certutil_dump() {  # the type
     printf '\r\n'
     return
   fi
-  od -An -v -tu1 original.bin | tr -s ' ' '\n' | sed '/^$/d' |
+  decimal_bytes |
     awk -v type="$1" '
       function flush() {
         if (n == 0) return

@@ -51,6 +51,11 @@ in_powershell() {  # folder, command
   (cd "$1" && bash -c "$equivalent")
 }
 
+# The PowerShell command of a block: its lines at the prompt, the prompt
+# taken away.
+powershell_of() {  # block
+  grep '^PS C:\\orvalinth> ' "$1" | sed 's/^PS C:\\orvalinth> //'
+}
 # The indented blocks of README.txt, without their indent, each in a file.
 tr -d '\r' < "$readme_txt" | awk -v out="$work/block" '
   /^    / || (keep && $0 == "") { if (!keep) n++; keep = 1; sub(/^    /, ""); print > (out "." n); next }
@@ -59,12 +64,9 @@ for block in "$work"/block.*; do
   # Trailing empty lines belong to the text around the block.
   sed -i -e ':a' -e '/^\n*$/{$d;N;ba' -e '}' "$block"
 done
+# Every PowerShell line shown, the prompt taken away, block by block.
+for block in "$work"/block.*; do powershell_of "$block"; done > "$work/powershell.txt"
 
-# The PowerShell command of a block: its lines at the prompt, the prompt
-# taken away.
-powershell_of() {  # block
-  grep '^PS C:\\orvalinth> ' "$1" | sed 's/^PS C:\\orvalinth> //'
-}
 readme_dump_rows "$readme_md" | cut -f 3 | sort -u > "$work/cleaning.txt"
 
 # The examples that show what cmd prints.
@@ -115,7 +117,7 @@ done
 # shown, must come back whole.
 joins=$(grep -h -e '^C:\\orvalinth> copy /b part' -e '^PS C:\\orvalinth> .*part.*image\.bin' "$work"/block.*)
 convert=$(grep -h '^PS C:\\orvalinth> Get-ChildItem part\*\.hex' "$work"/block.* | sed 's/^PS C:\\orvalinth> //')
-cut_hex=$(for block in "$work"/block.*; do powershell_of "$block"; done | grep -A1 -xF '$hex = Get-Content clean.hex -Raw')
+cut_hex=$(grep -A1 -xF '$hex = Get-Content clean.hex -Raw' "$work/powershell.txt")
 base=$(fresh)
 head -c 3000 /dev/urandom > "$base/original.bin"
 od -An -v -tx1 "$base/original.bin" | tr -d ' \n' > "$base/clean.hex"
@@ -173,8 +175,7 @@ else
     ok "the check script fails a missing input" ||
     fail "the check script passes a missing input: $said"
 fi
-ps_check=$(for block in "$work"/block.*; do powershell_of "$block"; done |
-  grep -A1 -xF '$log = .\orvalinth.exe clean.hex image.bin')
+ps_check=$(grep -A1 -xF '$log = .\orvalinth.exe clean.hex image.bin' "$work/powershell.txt")
 dir=$(fresh)
 printf 48656c6c6f > "$dir/clean.hex"
 in_powershell "$dir" "$ps_check" 2>/dev/null && [ "$(cat "$dir/image.bin")" = Hello ] &&
