@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Starts or ends the wine session the Windows suite runs in. A session's
+# first program starts wine's services, and they, and the server, keep that
+# program's standard output and error open until the session ends: a test
+# that happened to start the session would wait on its own output for the
+# whole suite. So the session is started here, on /dev/null, before any
+# test, and kept between tests; the suite's end takes it down.
+# Run as `wine_session.sh start|stop EMULATOR WORDS...`, the words ending in
+# the wine that runs a Windows program.
+set -u
+action=$1
+shift
+# The emulator's words, with wineserver in place of wine.
+server=("${@:1:$#-1}" wineserver)
+case $action in
+  start)
+    # A session left by the tests' discovery ends first: it was started on
+    # the discovery's output.
+    "${server[@]}" -w
+    # Kept a minute after its last program, should the suite's end not come.
+    "${server[@]}" -p60 < /dev/null > /dev/null 2>&1 || exit 1
+    log=$(mktemp)
+    if ! "$@" wineboot < /dev/null > "$log" 2>&1; then
+      cat "$log"
+      rm -f "$log"
+      exit 1
+    fi
+    rm -f "$log"
+    echo "a wine session started for the suite"
+    ;;
+  stop)
+    "${server[@]}" -k
+    "${server[@]}" -w
+    echo "the suite's wine session ended"
+    ;;
+  *)
+    echo "wine_session.sh: start or stop, not '$action'" >&2
+    exit 2
+    ;;
+esac
