@@ -12,20 +12,31 @@ action=$1
 shift
 # The emulator's words, with wineserver in place of wine.
 server=("${@:1:$#-1}" wineserver)
+# wine's programs and their output, kept for when one fails.
+quietly() {
+  local log status
+  log=$(mktemp)
+  "$@" < /dev/null > "$log" 2>&1
+  status=$?
+  [ "$status" -eq 0 ] || cat "$log"
+  rm -f "$log"
+  return "$status"
+}
 case $action in
   start)
     # A session left by the tests' discovery ends first: it was started on
     # the discovery's output.
     "${server[@]}" -w
-    # Kept a minute after its last program, should the suite's end not come.
-    "${server[@]}" -p60 < /dev/null > /dev/null 2>&1 || exit 1
-    log=$(mktemp)
-    if ! "$@" wineboot < /dev/null > "$log" 2>&1; then
-      cat "$log"
-      rm -f "$log"
-      exit 1
+    # A prefix not made yet is made by a session of its own: the server
+    # below needs its folder.
+    prefix=$("${@:1:$#-1}" printenv WINEPREFIX) || prefix=$HOME/.wine
+    if [ ! -e "$prefix/system.reg" ]; then
+      quietly "$@" wineboot --init || exit 1
+      "${server[@]}" -w
     fi
-    rm -f "$log"
+    # Kept a minute after its last program, should the suite's end not come.
+    quietly "${server[@]}" -p60 || exit 1
+    quietly "$@" wineboot || exit 1
     echo "a wine session started for the suite"
     ;;
   stop)
