@@ -301,11 +301,31 @@ std::vector<std::string> injected_calls(const std::string &log, bool by_strace)
     return calls;
 }
 
+#ifndef _WIN32
+// The program as the user nobody can start it: the build may lie under a
+// folder closed to others (a clone in /root or in a mktemp -d folder), so
+// a copy goes beside the work folder, which the row opens to all.
+std::string program_for_nobody(const std::string &program)
+{
+    const fs::path copy = capture_path("orvalinth-for-nobody");
+    std::error_code failed;
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing, failed);
+    if (!failed)
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec, failed);
+    return failed ? program : copy.string();
+}
+#endif
+
 RunResult run(const std::vector<std::string> &args, const Setup &setup, const fs::path &out)
 {
     std::vector<std::string> argv = setup.wrapper;
-    const std::vector<std::string> command =
-        program_command(args, setup.faults.empty() ? program_path() : faulty_program_path());
+    std::string program = setup.faults.empty() ? program_path() : faulty_program_path();
+#ifndef _WIN32
+    if (setup.unprivileged && geteuid() == 0)
+        program = program_for_nobody(program);
+#endif
+    const std::vector<std::string> command = program_command(args, program);
     argv.insert(argv.end(), command.begin(), command.end());
     const fs::path err = capture_path("stderr.txt");
     const fs::path log = capture_path(FAULT_LOG);
@@ -391,6 +411,18 @@ std::string unprivileged_unavailable()
 #else
     if (geteuid() != 0)
         return "";
+    // The row opens its own folder and the one above to all; the folders
+    // that hold them must let others through already.
+    const fs::path root = fs::current_path().parent_path();
+    for (fs::path up = root.parent_path(); ; up = up.parent_path()) {
+        std::error_code failed;
+        const fs::perms perms = fs::status(up, failed).permissions();
+        if (failed || (perms & fs::perms::others_exec) == fs::perms::none)
+            return "the work folder lies under " + up.string() +
+                   ", which the user nobody cannot enter (TMPDIR names a closed folder)";
+        if (up == up.parent_path())
+            break;
+    }
     const pid_t pid = fork();
     if (pid == 0)
         _exit(become_nobody() ? 0 : 1);
