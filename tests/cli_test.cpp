@@ -2,6 +2,7 @@
 // exit status and everything left in the folder afterwards.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -273,6 +274,37 @@ TEST_F(WorkFolder, UnwritableConsoleFailsTheRun)
     EXPECT_EQ(converted.errors, "");
 #endif
     EXPECT_EQ(run_orvalinth({}, full).status, 1);
+}
+
+// Files past 4 GiB, sparse, as a 32-bit build meets them: an input that
+// begins with its pairs converts, and an older output of that size is
+// emptied and replaced. Without large-file support there the input cannot
+// be opened and the output's name cannot be examined.
+TEST_F(WorkFolder, FilesPastFourGiB)
+{
+    const std::uintmax_t BIG = (std::uintmax_t{5} << 30) + 3;
+    write_file("in.txt", "0A1b");
+    write_file("out.bin", "old");
+    std::error_code failed;
+    fs::resize_file(name_path("in.txt"), BIG, failed);
+    if (!failed)
+        fs::resize_file(name_path("out.bin"), BIG, failed);
+    if (failed)
+        GTEST_SKIP() << "this file system cannot hold a file of 5 GiB: " << failed.message();
+    const RunResult result = run_orvalinth({"in.txt", "out.bin"});
+    // The rest of the input is NUL characters, each a digit of value 0.
+    EXPECT_EQ(result.console, BANNER + progress_up_to(1023) + "\n" + DONE);
+    EXPECT_EQ(result.status, 0);
+    // Read back only once it is small: a 32-bit test cannot hold 5 GiB.
+    ASSERT_EQ(fs::file_size(name_path("out.bin")), 1024u);
+    EXPECT_EQ(read_file("out.bin"), "\x0A\x1B" + std::string(1022, '\0'));
+    EXPECT_EQ(fs::file_size(name_path("in.txt")), BIG);
+    std::FILE *input = std::fopen(name_path("in.txt").string().c_str(), "rb");
+    ASSERT_NE(input, nullptr);
+    char start[5] = {};
+    EXPECT_EQ(std::fread(start, 1, 4, input), 4u);
+    std::fclose(input);
+    EXPECT_STREQ(start, "0A1b");
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 # and by the bash equivalent of its PowerShell one; the message table holds
 # what the program prints; and the scripts that check for a failed
 # conversion tell success from failure. Run as
-# `docs_check.sh PROGRAM SOURCE_DIR MANUAL`, MANUAL being the configured page.
+# `docs_check.sh PROGRAM SOURCE_DIR MANUAL [EMULATOR WORDS...]`, MANUAL being
+# the configured page.
 set -u
 . "$(dirname "$(realpath "$0")")/docs_lib.sh"
-prog=$(realpath "$1")
+. "$(dirname "$(realpath "$0")")/program_lib.sh"
 src=$(realpath "$2")
 manual=$(realpath "$3")
 for tool in xxd od hexdump iconv objcopy sha256sum; do
@@ -16,6 +17,7 @@ for tool in xxd od hexdump iconv objcopy sha256sum; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+prog=$(program_behind "$work" "$1" "${@:4}")
 mkdir "$work/bin"
 ln -s "$prog" "$work/bin/orvalinth"
 # The name by which the bash equivalents of PowerShell commands call it.

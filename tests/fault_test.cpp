@@ -30,8 +30,13 @@ namespace {
 const std::string LOG = std::string("../") + FAULT_LOG;
 
 // The stat-family calls, fstat of a descriptor included: glibc makes each of
-// them a newfstatat.
+// them a newfstatat, or on a 32-bit system, where its files are large, a
+// statx; there fcntl is fcntl64, and every open says O_LARGEFILE.
 const std::string STATS = "%stat,%fstat";
+const bool WORD_32 = sizeof(long) == 4;
+const std::string STAT_CALL = WORD_32 ? "statx" : "newfstatat";
+const std::string FCNTL = WORD_32 ? "fcntl64" : "fcntl";
+const std::string LARGE = WORD_32 ? "|O_LARGEFILE" : "";
 
 // The nth of `calls` that touches `path`, by name or by descriptor, fails
 // with `error`: counted among those calls only, so the C library's own calls
@@ -44,7 +49,7 @@ Setup failing(const std::string &calls, const std::string &path, int nth,
     setup.wrapper = {"strace", "-f", "-o", LOG, "--quiet=attach,exit,path-resolution", "-E",
                      "ASAN_OPTIONS=detect_leaks=0", "-P", path, "-e", "trace=" + calls, "-e",
                      "inject=" + calls + ":error=" + error + ":when=" + std::to_string(nth)};
-    setup.injected = {calls == STATS ? "newfstatat" : calls};
+    setup.injected = {calls == STATS ? STAT_CALL : calls};
     return setup;
 }
 
@@ -398,11 +403,11 @@ std::vector<Case> cases()
         // Whether a standard descriptor is open cannot be told: the run
         // cannot be made safe, and touches nothing.
         {"StdinCheckFcntlEio", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
-         failing("fcntl", "/dev/stdin", 1, "EIO")},
+         failing(FCNTL, "/dev/stdin", 1, "EIO")},
         {"StdoutCheckFcntlEinval", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
-         failing("fcntl", "/dev/stdout", 1, "EINVAL")},
+         failing(FCNTL, "/dev/stdout", 1, "EINVAL")},
         {"StderrCheckFcntlEintr", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
-         failing("fcntl", "/dev/stderr", 1, "EINTR")},
+         failing(FCNTL, "/dev/stderr", 1, "EINTR")},
         // With every standard descriptor open no stand-in is needed, so a
         // null device that cannot be opened costs nothing: it is never opened.
         {"NoNullDeviceNeeded", big, {"in.txt", "out.bin"}, big_console, 0, big_converted,
@@ -501,11 +506,11 @@ TEST_P(Opens, EachFileTakesItsOwnDescriptor)
     EXPECT_EQ(read_file("out.bin"), "\x0A\x1B");
 }
 
-const std::string STAND_IN_0 = "/dev/null O_WRONLY = 0";
-const std::string STAND_IN_1 = "/dev/null O_RDONLY = 1";
-const std::string STAND_IN_2 = "/dev/null O_RDONLY = 2";
-const std::string INPUT = "in.txt O_RDONLY = 3";
-const std::string OUTPUT = "out.bin O_WRONLY|O_CREAT|O_TRUNC = 4";
+const std::string STAND_IN_0 = "/dev/null O_WRONLY" + LARGE + " = 0";
+const std::string STAND_IN_1 = "/dev/null O_RDONLY" + LARGE + " = 1";
+const std::string STAND_IN_2 = "/dev/null O_RDONLY" + LARGE + " = 2";
+const std::string INPUT = "in.txt O_RDONLY" + LARGE + " = 3";
+const std::string OUTPUT = "out.bin O_WRONLY|O_CREAT|O_TRUNC" + LARGE + " = 4";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, Opens,

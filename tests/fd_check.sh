@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Every path out of a run closes what it opened: each case runs under
 # valgrind, which must report no memory error and no descriptor left open by
-# the program (descriptors inherited from the caller do not count).
+# the program (descriptors inherited from the caller do not count). Run as
+# `fd_check.sh PROGRAM [EMULATOR WORDS...]`.
 set -u
 command -v valgrind >/dev/null || { echo "no valgrind: skipped"; exit 77; }
+if (($# > 1)); then
+  echo "valgrind runs programs for this machine's CPU only, not one that needs $2: skipped"
+  exit 77
+fi
 prog=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -379,10 +379,8 @@ std::string strace_unavailable()
 #ifdef _WIN32
     return "strace traces POSIX programs only";
 #else
-    const char *emulator = std::getenv("ORVALINTH_EMULATOR");
-    if (emulator != nullptr && *emulator != '\0')
-        return "strace would trace the emulator, not the program";
-    // ptrace may be refused.
+    // Behind qemu the program's calls are made by the emulator on its
+    // behalf, one for one, and strace sees them there. ptrace may be refused.
     static const bool works = [] {
         const pid_t pid = fork();
         if (pid == 0)

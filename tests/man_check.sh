@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The manual renders without warnings and splits no word at 80 columns, and
 # every line the program can print stands in it, so the two cannot drift
-# apart.
+# apart. Run as `man_check.sh PROGRAM PAGE [EMULATOR WORDS...]`.
 set -u
 . "$(dirname "$(realpath "$0")")/docs_lib.sh"
+. "$(dirname "$(realpath "$0")")/program_lib.sh"
 command -v man >/dev/null || { echo "no man: skipped"; exit 77; }
-prog=$(realpath "$1")
 page=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+prog=$(program_behind "$work" "$1" "${@:3}")
 cd "$work" || exit 1
 
 warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Inputs that never end or are huge stop after 1024 bytes and are read no
-# further than one buffer past what is converted.
+# further than one buffer past what is converted. Run as
+# `read_bound.sh PROGRAM [EMULATOR WORDS...]`: an emulator's own reads of the
+# input are the program's, since it makes them for the program.
 set -u
+. "$(dirname "$(realpath "$0")")/program_lib.sh"
 command -v strace >/dev/null || { echo "no strace: skipped"; exit 77; }
-prog=$(realpath "$1")
+strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+prog=$(program_behind "$work" "$@")
 cd "$work" || exit 1
 
 head -c 2048 /dev/zero | tr '\0' 'a' > huge.hex

@@ -1,5 +1,6 @@
 #include "table.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,8 +101,16 @@ std::string skip_reason(const Case &c)
         return "Windows names only: elsewhere any bytes are a name";
 #endif
     }
-    if (!c.setup.wrapper.empty() && c.setup.wrapper[0] == "strace")
+    if (!c.setup.wrapper.empty() && c.setup.wrapper[0] == "strace") {
+        // Signals are counted among all the process's calls, not one file's.
+        const char *emulator = std::getenv("ORVALINTH_EMULATOR");
+        const bool signals = std::find(c.setup.wrapper.begin(), c.setup.wrapper.end(),
+                                       "trace=rt_sigaction") != c.setup.wrapper.end();
+        if (signals && emulator != nullptr && *emulator != '\0')
+            return "qemu sets a handler of its own for every signal before the program "
+                   "starts, so the program's own rt_sigaction is not the nth of the process";
         return strace_unavailable();
+    }
     if (c.setup.unprivileged)
         return unprivileged_unavailable();
     return "";

@@ -1,0 +1,16 @@
+# The program a check runs, as `program_behind WORK PROGRAM [EMULATOR WORDS...]`:
+# the program itself, or where it needs an emulator (a build for another
+# CPU), a script in WORK that starts it there, so that every command of the
+# check runs it the same way. Prints the path to run.
+program_behind() {
+  local work=$1 prog
+  prog=$(realpath "$2")
+  shift 2
+  if (($# == 0)); then
+    echo "$prog"
+    return
+  fi
+  printf '#!/usr/bin/env bash\nexec %s "$@"\n' "$(printf '%q ' "$@" "$prog")" > "$work/emulated"
+  chmod 755 "$work/emulated"
+  echo "$work/emulated"
+}
