@@ -16,12 +16,14 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf 41 > in.hex
 
-# What the console showed of a command, as lines of plain text. script runs
-# the command with $SHELL, which must read bash's quoting of the names.
+# What the console showed of a command, as lines of plain text, and the
+# command's exit status, which script passes on. script runs the command
+# with $SHELL, which must read bash's quoting of the names.
 screen() {
   SHELL=$BASH LC_ALL=C.UTF-8 script -qec "$(printf '%q ' "$@")" /dev/null </dev/null |
     sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[\([0-9]*\)C/<\1 forward>/g' -e 's/\x1b\[[?0-9;]*[A-Za-z]//g' |
     tr -d '\r'
+  return "${PIPESTATUS[0]}"
 }
 
 failed=0
@@ -34,7 +36,7 @@ row() {  # faults, expected line, status, expected log, then the program's argum
   rm -f faults.log out.bin
   screen env ORVALINTH_FAULTS="$faults" ORVALINTH_FAULT_LOG=faults.log "${emulator[@]}" \
     "$program" "$@" > shown.txt
-  local got=${PIPESTATUS[0]} logged=""
+  local got=$? logged=""
   [ ! -e faults.log ] || logged=$(tr -d '\r' < faults.log)
   if grep -qxF -- "$line" shown.txt && [ "$got" -eq "$status" ] && [ "$logged" = "$log" ] &&
      [ ! -e out.bin ]; then
@@ -82,23 +84,36 @@ fi
 # is still waiting for input. The console itself is the input: a line of
 # two pairs is typed, and 0002 must show before anything more is typed.
 # Enough zeros then end the run at its limit, since the console does not
-# pass Ctrl-Z on.
+# pass Ctrl-Z on. Nothing is typed before the console reads the terminal:
+# until wine has taken it out of line mode, the terminal itself would turn
+# the typed CR into a LF, which ends no console line. So the typing waits
+# for the terminal's raw mode (read by stty from its name, which the
+# command writes first) and for the first display, polling with a bound.
 await() {  # text, then whether to say so
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     grep -qF -- "$1" typed.txt 2>/dev/null && { [ -z "$2" ] || echo "$2" > seen.txt; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+raw_terminal() {
+  for _ in $(seq 600); do
+    [ -s tty.txt ] && stty -a -F "$(cat tty.txt)" 2>/dev/null | grep -qw -- -icanon && return 0
     sleep 0.1
   done
   return 1
 }
 zeros=$(printf '0%.0s' $(seq 60))
 : > seen.txt
+rm -f tty.txt
 {
+  raw_terminal
   await 'Writing : 0000' ''
   printf '0A1b\r'
   await 'Writing : 0002' 'shown before the run ended'
   for _ in $(seq 40); do printf '%s\r' "$zeros"; done
   await 'Done...' ''
-} | SHELL=$BASH LC_ALL=C.UTF-8 timeout 120 script -qfec "$(printf '%q ' "${emulator[@]}" "$exe" 'CONIN$' out.bin)" typed.txt >/dev/null
+} | SHELL=$BASH LC_ALL=C.UTF-8 timeout 180 script -qfec "tty > tty.txt; exec $(printf '%q ' "${emulator[@]}" "$exe" 'CONIN$' out.bin)" typed.txt >/dev/null
 if [ -s seen.txt ] && { printf '\x0A\x1B'; head -c 1022 /dev/zero; } | cmp -s - out.bin; then
   echo "ok   each display showed as its pair was typed"
 else
