@@ -56,18 +56,27 @@ run_console() {  # the example in a file, and where it comes from
 cd "$work" || exit 1
 awk -v out="$work/readme" '$0 == "```console" { n++; keep = 1; next }
   keep && $0 == "```" { keep = 0; next } keep { print > (out "." n) }' "$src/README.md"
+# A glob that matches nothing would check nothing.
+examples=0
 for example in "$work"/readme.*; do
-  [ -e "$example" ] && run_console "$example" "README"
+  [ -e "$example" ] || continue
+  run_console "$example" "README"
+  examples=$((examples + 1))
 done
+[ "$examples" -gt 0 ] || fail "README: no console example found"
 
 
 # The manual's examples, between .EX and .EE, without the roff escapes.
 sed -n '/^\.EX$/,/^\.EE$/p' "$manual" |
   unroff |
   awk -v out="$work/manual" '/^\.EX$/ { n++; next } /^\.EE$/ { next } { print > (out "." n) }'
+examples=0
 for example in "$work"/manual.*; do
-  [ -e "$example" ] && run_console "$example" "manual"
+  [ -e "$example" ] || continue
+  run_console "$example" "manual"
+  examples=$((examples + 1))
 done
+[ "$examples" -gt 0 ] || fail "manual: no example found"
 
 # The README's first command is the general command.
 first=$(sed -n '/^```sh$/{n;p;q}' "$src/README.md")
@@ -79,15 +88,19 @@ else
 fi
 
 # The manual's short table holds the commands of the README's, tried below.
-sed -n '/^\.SS Preparing the input/,/^\.S[SH] [^P]/p' "$manual" | grep '^\.B .*\(clean\.hex\|image\.bin\)' |
-  sed 's/^\.B //' | unroff |
-  while IFS= read -r command; do
-    if readme_dump_rows "$src/README.md" | cut -f 2 | grep -qxF -- "$command"; then
-      ok "manual: the README's $command"
-    else
-      fail "manual: $command is not in the README's tables"
-    fi
-  done
+# The loops read from process substitutions, not pipes, so that a failure
+# found in them is not lost with a subshell.
+commands=0
+while IFS= read -r command; do
+  commands=$((commands + 1))
+  if readme_dump_rows "$src/README.md" | cut -f 2 | grep -qxF -- "$command"; then
+    ok "manual: the README's $command"
+  else
+    fail "manual: $command is not in the README's tables"
+  fi
+done < <(sed -n '/^\.SS Preparing the input/,/^\.S[SH] [^P]/p' "$manual" |
+         grep '^\.B .*\(clean\.hex\|image\.bin\)' | sed 's/^\.B //' | unroff)
+[ "$commands" -gt 0 ] || fail "manual: no command in its table for preparing the input"
 
 # A recipe in a folder of its own holding the dump: its command, then the
 # program on the clean copy when the command made one, must give the bytes.
@@ -152,17 +165,14 @@ sed -n '/^Messages$/,/^When things fail$/p' "$src/doc/windows-README.txt" |
   sed "s/@PROJECT_VERSION@/$version/" > "$work/readme-txt-messages.txt"
 check_messages "$work/messages.txt" "$work/readme-txt-messages.txt" README.txt
 # What the lists show as messages is what the program prints.
-{
-  sed -n '/^## Messages/,/^## [^M]/p' "$src/README.md" | grep '^| `' | cut -d '`' -f 2
-  grep '^    [^ ]' "$work/readme-txt-messages.txt" | sed 's/^    //; s/  .*//'
-} |
-  while IFS= read -r shown; do
-    if grep -qxF -- "$shown" "$work/messages.txt"; then
-      ok "the program prints $shown"
-    else
-      fail "a message list shows what the program never prints: $shown"
-    fi
-  done
+while IFS= read -r shown; do
+  if grep -qxF -- "$shown" "$work/messages.txt"; then
+    ok "the program prints $shown"
+  else
+    fail "a message list shows what the program never prints: $shown"
+  fi
+done < <(sed -n '/^## Messages/,/^## [^M]/p' "$src/README.md" | grep '^| `' | cut -d '`' -f 2
+         grep '^    [^ ]' "$work/readme-txt-messages.txt" | sed 's/^    //; s/  .*//')
 
 # The scripts that check for a failed conversion, in sh and in PowerShell
 # (by its bash equivalent), on a good input, on a missing one and on a write

@@ -211,6 +211,8 @@ program_messages() {  # the program, the name to show
 # Each of the program's lines stands in a document's text.
 check_messages() {  # the lines, the text, where it is
   local line
+  # A program that printed nothing would pass every document.
+  [ -s "$1" ] || fail "$3: the program printed no line to look for"
   while IFS= read -r line; do
     if grep -qF -- "$line" "$2"; then
       ok "$3: $line"
