@@ -408,6 +408,20 @@ std::vector<Case> cases()
          failing(FCNTL, "/dev/stdout", 1, "EINVAL")},
         {"StderrCheckFcntlEintr", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
          failing(FCNTL, "/dev/stderr", 1, "EINTR")},
+        // A closed descriptor whose check fails otherwise than with EBADF is
+        // not known to be closed either. No name stands for a descriptor
+        // that is not open, so the process's first fcntl, the check of
+        // descriptor 0, is the one made to fail.
+        {"ClosedStdinCheckFcntlEio", big, {"in.txt", "out.bin"}, "", 1, big, Only::POSIX, nullptr,
+         [] {
+             Setup setup;
+             setup.closed = {0};
+             setup.wrapper = {"strace", "-f", "-o", LOG, "--quiet=attach,exit", "-E",
+                              "ASAN_OPTIONS=detect_leaks=0", "-e", "trace=" + FCNTL, "-e",
+                              "inject=" + FCNTL + ":error=EIO:when=1"};
+             setup.injected = {FCNTL};
+             return setup;
+         }()},
         // With every standard descriptor open no stand-in is needed, so a
         // null device that cannot be opened costs nothing: it is never opened.
         {"NoNullDeviceNeeded", big, {"in.txt", "out.bin"}, big_console, 0, big_converted,
