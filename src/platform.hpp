@@ -49,4 +49,25 @@ int is_directory(FILE *stream);
 // told: only a name that is certainly missing is nothing.
 int is_same_file(FILE *stream, const char *path);
 
+// For orvalinth-prepare, which writes whole files or nothing (files.cpp of
+// each system; orvalinth links none of it):
+
+// A new file beside `path`, opened for writing in binary; its name, at most
+// `room` bytes, in `name`. Null when none can be made.
+FILE *create_beside(const char *path, char *name, size_t room);
+
+// Puts the file `from` in the place of `to`, replacing it in one step. 0 when
+// that failed, and `from` is left.
+int replace_file(const char *from, const char *to);
+
+// Removes a file, or an empty folder. 0 when that failed.
+int remove_path(const char *path);
+
+// Makes a new folder; 0 when it cannot be made, or something has the name.
+int make_folder(const char *path);
+
+// A name as a diagnostic shows it on standard error: on a console as its
+// characters, elsewhere as the bytes the program holds.
+void print_name_to_errors(const char *name);
+
 #endif

@@ -1,0 +1,177 @@
+// A C or Python array of bytes, as xxd -i writes one: its declaration
+// ("unsigned char name[] = {" or "name = ["), lines of 0x.. bytes, and its
+// end; and, where a length line follows ("unsigned int name_len = 300;"),
+// that length must be the count of bytes.
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "values.hpp"
+
+namespace {
+
+// The name declared on a line that opens an array, with the opening bracket
+// after it: "unsigned char a_b[] = {" gives a_b. 0 for another line.
+int array_opening(Line line, Line *name, char *close, const char **after)
+{
+    const char *eq = static_cast<const char *>(memchr(line.text, '=', line.length));
+    if (eq == nullptr)
+        return 0;
+    const char *end = line.text + line.length;
+    const char *open = eq + 1;
+    while (open < end && is_blank(*open))
+        ++open;
+    if (open < end && (*open == '{' || *open == '['))
+        *close = *open == '{' ? '}' : ']';
+    else
+        return 0;
+    *after = open + 1;
+    // The name: the last word before the '=' (and before any "[]").
+    const char *n_end = eq;
+    while (n_end > line.text && (is_blank(n_end[-1]) || n_end[-1] == ']' || n_end[-1] == '['))
+        --n_end;
+    const char *n_start = n_end;
+    while (n_start > line.text && (isalnum(static_cast<unsigned char>(n_start[-1])) || n_start[-1] == '_'))
+        --n_start;
+    if (n_start == n_end)
+        return 0;
+    *name = Line{n_start, static_cast<size_t>(n_end - n_start), line.number};
+    return 1;
+}
+
+// A length line for `name`: "... name_len = 300;" with its number.
+int length_line(Line line, const char *name, long long *length)
+{
+    char key[160];
+    snprintf(key, sizeof key, "%s_len", name);
+    const size_t k = strlen(key);
+    for (size_t i = 0; i + k <= line.length; ++i) {
+        if (memcmp(line.text + i, key, k) != 0)
+            continue;
+        if (i > 0 && (isalnum(static_cast<unsigned char>(line.text[i - 1])) || line.text[i - 1] == '_'))
+            continue;
+        const char *c = line.text + i + k;
+        const char *end = line.text + line.length;
+        while (c < end && is_blank(*c))
+            ++c;
+        if (c == end || *c != '=')
+            return 0;
+        ++c;
+        while (c < end && is_blank(*c))
+            ++c;
+        char digits[32];
+        size_t n = 0;
+        while (c < end && isdigit(static_cast<unsigned char>(*c)) && n + 1 < sizeof digits)
+            digits[n++] = *c++;
+        digits[n] = '\0';
+        if (n == 0)
+            return 0;
+        *length = atoll(digits);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, char *why,
+                     size_t room)
+{
+    Values values;
+    values.count = 0;
+    Verdict verdict = HOLDS;
+    size_t lines_used = 0, lines = 0;
+    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        if (line.length == 0)
+            continue;
+        ++lines;
+        Line name;
+        char close = 0;
+        const char *after = nullptr;
+        if (!array_opening(line, &name, &close, &after))
+            continue;
+        // The bytes, up to the closing bracket: only 0x.. bytes and commas.
+        Bytes bytes{nullptr, 0, 0};
+        int closed = 0;
+        size_t j = i;
+        Line part{after, static_cast<size_t>(line.text + line.length - after), line.number};
+        for (;;) {
+            const char *bracket = static_cast<const char *>(memchr(part.text, close, part.length));
+            Line inside{part.text, bracket != nullptr ? static_cast<size_t>(bracket - part.text) : part.length,
+                        part.number};
+            size_t widths = 0, last = 0, tokens = 0;
+            if (trimmed(inside).length > 0) {
+                const Line t = trimmed(inside);
+                // Each byte its own 0x token.
+                int all_prefixed = 1;
+                for (size_t k = 0; k < t.length; ++k) {
+                    const int starts = hex_value(t.text[k]) >= 0 &&
+                                       (k == 0 || t.text[k - 1] == ',' || is_blank(t.text[k - 1]));
+                    if (starts && !(t.text[k] == '0' && k + 1 < t.length &&
+                                    (t.text[k + 1] == 'x' || t.text[k + 1] == 'X')))
+                        all_prefixed = 0;
+                }
+                const int hex = all_prefixed ? bare_hex_line(t, &bytes, &widths, &last, &tokens) : 0;
+                if (hex < 0) {
+                    verdict = NO_MEMORY;
+                    break;
+                }
+                if (hex == 0 || widths != 2 || last != 2) {
+                    snprintf(why, room, "line %zu: not a list of 0x.. bytes in the array '%.*s'",
+                             part.number, static_cast<int>(name.length), name.text);
+                    verdict = REFUSED;
+                    break;
+                }
+            }
+            ++lines_used;
+            if (bracket != nullptr) {
+                closed = 1;
+                break;
+            }
+            if (++j == text->count)
+                break;
+            part = trimmed(text->lines[j]);
+        }
+        if (verdict != HOLDS) {
+            bytes_free(&bytes);
+            break;
+        }
+        if (!closed) {
+            snprintf(why, room, "the array '%.*s' of line %zu has no end: the file is cut short",
+                     static_cast<int>(name.length), name.text, line.number);
+            bytes_free(&bytes);
+            verdict = REFUSED;
+            break;
+        }
+        // A length line after it must agree.
+        char plain[128];
+        snprintf(plain, sizeof plain, "%.*s", static_cast<int>(name.length), name.text);
+        for (size_t k = j + 1; k < text->count; ++k) {
+            long long length = 0;
+            if (length_line(text->lines[k], plain, &length)) {
+                if (length < 0 || static_cast<unsigned long long>(length) != bytes.size) {
+                    snprintf(why, room, "line %zu: %s_len says %lld bytes, the array holds %zu",
+                             text->lines[k].number, plain, length, bytes.size);
+                    verdict = REFUSED;
+                }
+                break;
+            }
+        }
+        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes))
+            verdict = NO_MEMORY;
+        bytes_free(&bytes);
+        i = j;
+    }
+    if (verdict == HOLDS)
+        verdict = values_choose(&values, choice, "array", reading, why, room);
+    if (verdict == HOLDS) {
+        reading->kind = "a C or Python array";
+        reading->left_out = lines > lines_used ? lines - lines_used : 0;
+        reading->left_out_why = "the declarations and the length line";
+    }
+    values_free(&values);
+    return verdict;
+}

@@ -1,0 +1,144 @@
+// Checksums as the tools print them: "DIGEST  NAME" lines of sha256sum and
+// md5sum (one a file), certutil -hashfile's digest under its "SHA256 hash
+// of NAME:" line, and Get-FileHash's table. The proof is the digest's
+// length, which must be one an algorithm gives, the one named where the
+// tool names it.
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "values.hpp"
+
+namespace {
+
+// The digits of a digest, and 1 when their count is one of a known digest.
+int digest_length(size_t digits)
+{
+    return digits == 32 || digits == 40 || digits == 56 || digits == 64 || digits == 96 ||
+           digits == 128;
+}
+
+// The digits an algorithm's name says, or 0 for a name it does not know.
+size_t digits_of(const char *name, size_t length)
+{
+    struct Known {
+        const char *name;
+        size_t digits;
+    };
+    static const Known KNOWN[] = {{"MD5", 32},     {"SHA1", 40},    {"SHA256", 64},
+                                  {"SHA384", 96},  {"SHA512", 128}, {"MD4", 32},
+                                  {"MD2", 32},     {"SHA224", 56}};
+    for (const Known &k : KNOWN)
+        if (strlen(k.name) == length && strncmp(k.name, name, length) == 0)
+            return k.digits;
+    return 0;
+}
+
+// The hex run at the start of `line`, possibly of pairs apart (older
+// certutil); its digits appended. The count of digits, or 0.
+size_t leading_digest(Line line, Bytes *bytes, const char **rest)
+{
+    const char *c = line.text, *end = line.text + line.length;
+    size_t digits = 0;
+    const char *run = c;
+    while (c < end && hex_value(*c) >= 0)
+        ++c, ++digits;
+    *rest = c;
+    if (digits == 0 || digits % 2 != 0)
+        return 0;
+    return append_hex_digits(bytes, run, digits) ? digits : 0;
+}
+
+}  // namespace
+
+Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *reading, char *why,
+                            size_t room)
+{
+    Values values;
+    values.count = 0;
+    Verdict verdict = HOLDS;
+    size_t expect_digits = 0;  // after certutil's "ALG hash of NAME:" line
+    const char *pending_name = nullptr;
+    size_t pending_length = 0;
+    size_t lines = 0;
+    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        if (line.length == 0)
+            continue;
+        ++lines;
+        Bytes bytes{nullptr, 0, 0};
+        const char *rest = nullptr;
+        if (expect_digits != 0) {
+            // certutil: the digest alone, in pairs apart on older Windows.
+            char joined[260];
+            size_t n = 0;
+            for (size_t k = 0; k < line.length && n < sizeof joined; ++k)
+                if (!is_blank(line.text[k]))
+                    joined[n++] = line.text[k];
+            size_t digits = leading_digest(Line{joined, n, line.number}, &bytes, &rest);
+            if (digits != expect_digits || rest != joined + n) {
+                snprintf(why, room, "line %zu: not the %zu-digit digest its line before announces",
+                         line.number, expect_digits);
+                verdict = REFUSED;
+            } else if (!values_add(&values, pending_name, pending_length, line.number, &bytes)) {
+                verdict = NO_MEMORY;
+            }
+            bytes_free(&bytes);
+            expect_digits = 0;
+            continue;
+        }
+        // certutil's heading: "SHA256 hash of NAME:" (or "file NAME:").
+        const char *hash_of = strstr(line.text, " hash of ");
+        if (hash_of != nullptr && hash_of < line.text + line.length && line.text[line.length - 1] == ':') {
+            expect_digits = digits_of(line.text, static_cast<size_t>(hash_of - line.text));
+            pending_name = hash_of + 9;
+            pending_length = static_cast<size_t>(line.text + line.length - 1 - pending_name);
+            if (pending_length > 5 && strncmp(pending_name, "file ", 5) == 0)
+                pending_name += 5, pending_length -= 5;
+            if (expect_digits == 0) {
+                snprintf(why, room, "line %zu: a digest of an algorithm this does not know", line.number);
+                verdict = REFUSED;
+            }
+            continue;
+        }
+        // Get-FileHash's table row: ALGORITHM  DIGEST  PATH.
+        size_t word = 0;
+        while (word < line.length && isalnum(static_cast<unsigned char>(line.text[word])))
+            ++word;
+        const size_t named = digits_of(line.text, word);
+        if (named != 0 && word < line.length && is_blank(line.text[word])) {
+            Line after = trimmed(Line{line.text + word, line.length - word, line.number});
+            const size_t digits = leading_digest(after, &bytes, &rest);
+            if (digits == named && rest < after.text + after.length && is_blank(*rest)) {
+                const Line path = trimmed(Line{rest, static_cast<size_t>(after.text + after.length - rest), 0});
+                if (!values_add(&values, path.text, path.length, line.number, &bytes))
+                    verdict = NO_MEMORY;
+            }
+            bytes_free(&bytes);
+            continue;
+        }
+        // sha256sum: DIGEST, a space, then a space or * and the name.
+        const size_t digits = leading_digest(line, &bytes, &rest);
+        if (digits != 0 && digest_length(digits) && rest + 2 <= line.text + line.length &&
+            rest[0] == ' ' && (rest[1] == ' ' || rest[1] == '*')) {
+            if (!values_add(&values, rest + 2, static_cast<size_t>(line.text + line.length - rest - 2),
+                            line.number, &bytes))
+                verdict = NO_MEMORY;
+        }
+        bytes_free(&bytes);
+    }
+    if (verdict == HOLDS && expect_digits != 0) {
+        snprintf(why, room, "the file ends before the digest its last heading announces");
+        verdict = REFUSED;
+    }
+    if (verdict == HOLDS)
+        verdict = values_choose(&values, choice, "checksum of the file", reading, why, room);
+    if (verdict == HOLDS) {
+        reading->kind = "a checksum";
+        reading->left_out = lines - 1;
+        reading->left_out_why = "the other lines, and the file's name";
+    }
+    values_free(&values);
+    return verdict;
+}

@@ -1,0 +1,554 @@
+// Dumps with an address column, whatever tool made them: xxd, hexdump -C,
+// od -tx1, Format-Hex, certutil, tcpdump -x, Wireshark, gdb's x/xb, a hex
+// editor's export. A line is an address, the bytes (alone or in groups of
+// 2, 4 or 8 digits in file order) and perhaps a text column. The proof:
+// every line's address is the one before plus its byte count, in one base
+// (hex, decimal or octal); every line but the last holds as many bytes as
+// the first; where a text column stands, each printable character in it is
+// its byte. A * line stands for repeats of the line before, up to the next
+// address. Groups of several bytes with no text column are words whose byte
+// order the text does not hold, and are refused.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "prepare.hpp"
+
+namespace {
+
+struct Token {
+    const char *text;
+    size_t length;
+};
+
+enum LineKind { BLANK, OTHER, STAR, ADDRESS_ONLY, DATA };
+
+struct DumpLine {
+    LineKind kind;
+    size_t number;
+    Token address;    // its digits, without 0x or a colon
+    size_t first;     // its first group in the token list
+    size_t groups;    // group-like tokens after the address, in a row
+    const char *end;  // the end of the line
+};
+
+struct Dump {
+    DumpLine *lines;
+    size_t count;
+    Token *tokens;
+    size_t token_count, token_room;
+    size_t address_digits;
+    int prefixed;       // addresses as 0x...: (gdb, tcpdump)
+    size_t group_digits;
+    int group_prefix;   // groups as 0x.. (gdb)
+};
+
+int is_hex_run(const char *s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (hex_value(s[i]) < 0)
+            return 0;
+    return n > 0;
+}
+
+// The address at the start of a line: [0x]digits[:], at least four digits,
+// perhaps followed by a gdb symbol, "<main+4>:". Moves *c past it.
+int parse_address(const char **c, const char *end, Token *address, int *prefixed)
+{
+    const char *p = *c;
+    *prefixed = 0;
+    if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        p += 2, *prefixed = 1;
+    const char *digits = p;
+    while (p < end && hex_value(*p) >= 0)
+        ++p;
+    if (p - digits < 4)
+        return 0;
+    *address = Token{digits, static_cast<size_t>(p - digits)};
+    if (p < end && *p == ':')
+        ++p;
+    else if (p < end && !is_blank(*p))
+        return 0;
+    // gdb: " <symbol+8>:" after the address.
+    const char *q = p;
+    while (q < end && is_blank(*q))
+        ++q;
+    if (q < end && *q == '<') {
+        const char *close = static_cast<const char *>(memchr(q, '>', static_cast<size_t>(end - q)));
+        if (close == nullptr || close + 1 >= end || close[1] != ':')
+            return 0;
+        p = close + 2;
+    }
+    *c = p;
+    return 1;
+}
+
+int push_token(Dump *dump, Token token)
+{
+    if (dump->token_count == dump->token_room) {
+        const size_t room = dump->token_room == 0 ? 1024 : dump->token_room * 2;
+        Token *grown = static_cast<Token *>(realloc(dump->tokens, room * sizeof(Token)));
+        if (grown == nullptr)
+            return 0;
+        dump->tokens = grown;
+        dump->token_room = room;
+    }
+    dump->tokens[dump->token_count++] = token;
+    return 1;
+}
+
+// Splits each line into its address and the group-like tokens after it.
+int scan_lines(const Text *text, Dump *dump)
+{
+    dump->lines = static_cast<DumpLine *>(malloc((text->count + 1) * sizeof(DumpLine)));
+    if (dump->lines == nullptr)
+        return 0;
+    for (size_t i = 0; i < text->count; ++i) {
+        const Line raw = text->lines[i];
+        const Line line = trimmed(raw);
+        DumpLine &d = dump->lines[dump->count++];
+        d = DumpLine{OTHER, raw.number, {nullptr, 0}, dump->token_count, 0, raw.text + raw.length};
+        if (line.length == 0) {
+            d.kind = BLANK;
+            continue;
+        }
+        if (line.length == 1 && line.text[0] == '*') {
+            d.kind = STAR;
+            continue;
+        }
+        const char *c = line.text;
+        const char *end = raw.text + raw.length;
+        int prefixed = 0;
+        if (!parse_address(&c, end, &d.address, &prefixed))
+            continue;
+        // Tokens of hex digits, each perhaps behind 0x, while they come.
+        for (;;) {
+            while (c < end && is_blank(*c))
+                ++c;
+            const char *start = c;
+            while (c < end && !is_blank(*c))
+                ++c;
+            if (c == start)
+                break;
+            Token t{start, static_cast<size_t>(c - start)};
+            if (t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X') &&
+                is_hex_run(t.text + 2, t.length - 2)) {
+                // kept with its 0x: the group style says whether it is one
+            } else if (!is_hex_run(t.text, t.length)) {
+                break;
+            }
+            if (!push_token(dump, t))
+                return 0;
+            ++d.groups;
+        }
+        d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
+        // A line that is only an address is the end of a dump, if anything.
+        if (d.kind == ADDRESS_ONLY && c != trimmed(raw).text + trimmed(raw).length)
+            d.kind = OTHER;
+        (void)prefixed;
+    }
+    return 1;
+}
+
+int parse_in_base(Token t, unsigned base, unsigned long long *value)
+{
+    unsigned long long v = 0;
+    for (size_t i = 0; i < t.length; ++i) {
+        const int d = hex_value(t.text[i]);
+        if (d < 0 || static_cast<unsigned>(d) >= base || v > (~0ull - static_cast<unsigned>(d)) / base)
+            return 0;
+        v = v * base + static_cast<unsigned>(d);
+    }
+    *value = v;
+    return 1;
+}
+
+// The next UTF-8 character of a text column, or one byte of a single-byte
+// page; 0 at the end.
+unsigned long next_character(const char **c, const char *end, int single_byte)
+{
+    if (*c >= end)
+        return 0;
+    const unsigned char lead = static_cast<unsigned char>(**c);
+    size_t more = single_byte || lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    unsigned long point = more == 0 ? lead : lead & (0x3F >> more);
+    ++*c;
+    while (more-- > 0 && *c < end)
+        point = point << 6 | (static_cast<unsigned char>(*(*c)++) & 0x3F);
+    return point;
+}
+
+// Whether a text column shows these bytes: every printable byte as itself,
+// every other one as something that is no other printable character.
+int text_agrees(const char *text, const char *end, const unsigned char *bytes, size_t count,
+                int single_byte)
+{
+    const char *c = text;
+    for (size_t i = 0; i < count; ++i) {
+        if (c >= end)
+            return 0;
+        const unsigned long ch = next_character(&c, end, single_byte);
+        const unsigned b = bytes[i];
+        if (b >= 0x20 && b < 0x7F) {
+            if (ch != b)
+                return 0;
+        } else if (ch >= 0x20 && ch < 0x7F && ch != '.' && ch != '?') {
+            return 0;
+        }
+    }
+    return c == end;
+}
+
+// The text column of a line: the last `count` characters, after blanks, or
+// between the bars of hexdump -C. Null where there is none of that shape.
+const char *text_column(const char *from, const char *end, size_t count, int single_byte,
+                        const char **text_end)
+{
+    const char *bar = from;
+    while (bar < end && is_blank(*bar))
+        ++bar;
+    if (bar < end && *bar == '|' && end - bar >= 2 && end[-1] == '|') {
+        *text_end = end - 1;
+        return bar + 1;
+    }
+    // Characters counted from the end: the column may begin with a space.
+    const char *start = end;
+    size_t characters = 0;
+    while (start > from && characters < count) {
+        --start;
+        if (single_byte || (static_cast<unsigned char>(*start) & 0xC0) != 0x80)
+            ++characters;
+    }
+    for (const char *c = from; c < start; ++c)
+        if (!is_blank(*c))
+            return nullptr;
+    *text_end = end;
+    return start;
+}
+
+struct Outcome {
+    Verdict verdict;
+    size_t reached;  // the line it got to, to name the likeliest base
+    char why[300];
+};
+
+// The bytes of k groups from token `first`: all of the dump's width but
+// perhaps the last, which may be shorter on the last line. 0 if they are not.
+int group_bytes(const Dump &dump, size_t first, size_t k, int last_line, Bytes *out)
+{
+    for (size_t g = 0; g < k; ++g) {
+        Token t = dump.tokens[first + g];
+        const int prefixed = t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X');
+        if (prefixed != dump.group_prefix)
+            return 0;
+        if (prefixed)
+            t.text += 2, t.length -= 2;
+        const int final = g + 1 == k;
+        if (t.length % 2 != 0 || t.length > dump.group_digits ||
+            (t.length != dump.group_digits && !(final && last_line)))
+            return 0;
+        if (!append_hex_digits(out, t.text, t.length))
+            return -1;
+    }
+    return 1;
+}
+
+// One reading of the data lines, addresses in `base`.
+Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to, unsigned base,
+                     int has_text, Bytes *bytes, size_t *filled, size_t *stars)
+{
+    Outcome o{REFUSED, from, ""};
+    const size_t group_bytes_each = dump.group_digits / 2;
+    unsigned long long expected = 0;
+    size_t line_width = 0;
+    size_t previous_start = 0, previous_count = 0;  // of the last data line's bytes
+    int after_star = 0;
+    int first = 1;
+    for (size_t i = from; i < to; ++i) {
+        const DumpLine &d = dump.lines[i];
+        o.reached = d.number;
+        if (d.kind == BLANK)
+            continue;
+        if (d.kind == STAR) {
+            if (first || after_star) {
+                snprintf(o.why, sizeof o.why, "line %zu: a * line with no line before it to repeat",
+                         d.number);
+                return o;
+            }
+            after_star = 1;
+            ++*stars;
+            continue;
+        }
+        unsigned long long address = 0;
+        if (d.address.length != dump.address_digits || !parse_in_base(d.address, base, &address)) {
+            snprintf(o.why, sizeof o.why, "line %zu: its address is not like the others", d.number);
+            return o;
+        }
+        if (first) {
+            expected = address;
+            if (address != 0 && !dump.group_prefix) {
+                snprintf(o.why, sizeof o.why,
+                         "line %zu: the dump starts at address %.*s, not at 0: lines are missing",
+                         d.number, static_cast<int>(d.address.length), d.address.text);
+                return o;
+            }
+            first = 0;
+        }
+        if (after_star) {
+            // Repeats of the line before, up to this address.
+            if (address < expected || previous_count == 0 ||
+                (address - expected) % previous_count != 0) {
+                snprintf(o.why, sizeof o.why,
+                         "line %zu: its address is not a whole number of repeated lines after the *",
+                         d.number);
+                return o;
+            }
+            for (unsigned long long n = (address - expected) / previous_count; n > 0; --n) {
+                for (size_t k = 0; k < previous_count; ++k)
+                    if (!bytes_push(bytes, bytes->data[previous_start + k])) {
+                        o.verdict = NO_MEMORY;
+                        return o;
+                    }
+                *filled += previous_count;
+            }
+            expected = address;
+            after_star = 0;
+        }
+        if (address != expected) {
+            snprintf(o.why, sizeof o.why,
+                     "line %zu: address %.*s, where the line before ends at another: a line is "
+                     "missing, moved or cut short",
+                     d.number, static_cast<int>(d.address.length), d.address.text);
+            return o;
+        }
+        if (d.kind == ADDRESS_ONLY) {
+            // The end: nothing but blank lines may follow.
+            for (size_t j = i + 1; j < to; ++j)
+                if (dump.lines[j].kind != BLANK) {
+                    snprintf(o.why, sizeof o.why, "line %zu: a line after the end address of line %zu",
+                             dump.lines[j].number, d.number);
+                    return o;
+                }
+            o.verdict = HOLDS;
+            return o;
+        }
+        // How many bytes this line holds: up to the next address, else (the
+        // last line) what its groups and text column say.
+        size_t next = i + 1;
+        while (next < to && dump.lines[next].kind == BLANK)
+            ++next;
+        // The last line of bytes, whether an end address follows or not.
+        const int last = next == to || dump.lines[next].kind == ADDRESS_ONLY;
+        const int star_next = !last && dump.lines[next].kind == STAR;
+        long long count = -1;
+        if (next < to && !star_next) {
+            unsigned long long next_address = 0;
+            if (dump.lines[next].address.length == dump.address_digits &&
+                parse_in_base(dump.lines[next].address, base, &next_address) && next_address > address)
+                count = static_cast<long long>(next_address - address);
+        } else if (star_next) {
+            count = static_cast<long long>(line_width);
+        }
+        const size_t start = bytes->size;
+        size_t k_found = 0;
+        int found = 0;
+        const size_t most = d.groups;
+        for (size_t k = most; k >= 1; --k) {
+            bytes->size = start;
+            const int got = group_bytes(dump, d.first, k, last, bytes);
+            if (got < 0) {
+                o.verdict = NO_MEMORY;
+                return o;
+            }
+            if (got == 0)
+                continue;
+            const size_t n = bytes->size - start;
+            if (count >= 0 && static_cast<long long>(n) != count)
+                continue;
+            if (line_width != 0 && n > line_width)
+                continue;
+            // What follows the groups: the text column, or nothing.
+            const char *after = dump.tokens[d.first + k - 1].text + dump.tokens[d.first + k - 1].length;
+            const char *text_end = nullptr;
+            const char *column = text_column(after, d.end, n, text->single_byte, &text_end);
+            int fits = 0;
+            if (has_text)
+                fits = column != nullptr && text_agrees(column, text_end, bytes->data + start, n,
+                                                        text->single_byte);
+            else
+                fits = trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length == 0;
+            if (!fits)
+                continue;
+            if (found) {
+                snprintf(o.why, sizeof o.why,
+                         "line %zu: its bytes and text column can be told apart in two ways", d.number);
+                return o;
+            }
+            found = 1;
+            k_found = k;
+            if (count >= 0 || !last)
+                break;
+        }
+        bytes->size = start;
+        if (!found || group_bytes(dump, d.first, k_found, last, bytes) <= 0) {
+            if (!found)
+                snprintf(o.why, sizeof o.why,
+                         count >= 0 ? "line %zu: its bytes do not fill it up to the next address, or its text "
+                                      "column does not show them"
+                                    : "line %zu: its bytes and its text column do not agree",
+                         d.number);
+            return o;
+        }
+        const size_t n = bytes->size - start;
+        if (line_width == 0)
+            line_width = n;
+        else if (!last && n != line_width) {
+            snprintf(o.why, sizeof o.why, "line %zu: holds %zu bytes where the lines before hold %zu",
+                     d.number, n, line_width);
+            return o;
+        }
+        (void)group_bytes_each;
+        previous_start = start;
+        previous_count = n;
+        expected = address + n;
+    }
+    if (after_star) {
+        snprintf(o.why, sizeof o.why, "the dump ends in a * line with no address after it");
+        return o;
+    }
+    o.verdict = HOLDS;
+    return o;
+}
+
+}  // namespace
+
+Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, char *why,
+                          size_t room)
+{
+    Dump dump{};
+    if (!scan_lines(text, &dump)) {
+        free(dump.lines);
+        free(dump.tokens);
+        return NO_MEMORY;
+    }
+    // The data begin at the first line of an address and bytes; what
+    // stands before is a header, and lines of no address after the end, a
+    // trailer. Between them every line belongs to the dump.
+    size_t from = 0;
+    while (from < dump.count && dump.lines[from].kind != DATA)
+        ++from;
+    size_t to = dump.count;
+    while (to > from && (dump.lines[to - 1].kind == BLANK || dump.lines[to - 1].kind == OTHER))
+        --to;
+    Verdict verdict = DOES_NOT_APPLY;
+    if (from < dump.count) {
+        const DumpLine &first = dump.lines[from];
+        dump.address_digits = first.address.length;
+        const Token g = dump.tokens[first.first];
+        dump.group_prefix = g.length > 2 && g.text[0] == '0' && (g.text[1] == 'x' || g.text[1] == 'X');
+        dump.group_digits = dump.group_prefix ? g.length - 2 : g.length;
+        // A group as wide as the address, with nothing to set the address
+        // apart, is as likely bare hex: no dump.
+        int apart = 0;
+        const char *after_address = first.address.text + first.address.length;
+        apart = (after_address < first.end && *after_address == ':') ||
+                (first.address.text >= text->data + 2 && first.address.text[-1] == 'x') ||
+                dump.group_digits != dump.address_digits;
+        if (!apart || dump.group_digits % 2 != 0 || dump.group_digits > 16)
+            from = dump.count;
+    }
+    if (from < dump.count) {
+        size_t left_out = 0;
+        for (size_t i = 0; i < dump.count; ++i)
+            left_out += (i < from || i >= to) && dump.lines[i].kind != BLANK;
+        for (size_t i = from; i < to; ++i)
+            if (dump.lines[i].kind == OTHER) {
+                snprintf(why, room, "line %zu: not a line of the dump that begins on line %zu",
+                         dump.lines[i].number, dump.lines[from].number);
+                verdict = REFUSED;
+                break;
+            }
+        // A text column: any line before the last with more than its bytes.
+        int has_text = 0;
+        for (size_t i = from; i < to && verdict != REFUSED; ++i) {
+            const DumpLine &d = dump.lines[i];
+            if (d.kind != DATA)
+                continue;
+            const char *after = dump.tokens[d.first + d.groups - 1].text +
+                                dump.tokens[d.first + d.groups - 1].length;
+            if (trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length > 0)
+                has_text = 1;
+        }
+        if (verdict != REFUSED && dump.group_digits > 2 && !has_text &&
+            !(dump.lines[from].address.text >= text->data + 2 && dump.lines[from].address.text[-1] == 'x')) {
+            snprintf(why, room,
+                     "line %zu: groups of %zu digits with no text column: a dump of %zu-byte words, "
+                     "whose byte order the text does not hold. Make a dump of bytes instead: "
+                     "xxd, hexdump -C or od -An -tx1",
+                     dump.lines[from].number, dump.group_digits, dump.group_digits / 2);
+            verdict = REFUSED;
+        }
+        if (verdict != REFUSED) {
+            // Each base the addresses may be in; every one that holds must
+            // give the same bytes.
+            const unsigned bases[] = {16, 10, 8};
+            Bytes held{nullptr, 0, 0};
+            int holds = 0;
+            Outcome best{REFUSED, 0, ""};
+            for (unsigned base : bases) {
+                Bytes bytes{nullptr, 0, 0};
+                size_t filled = 0, stars = 0;
+                Outcome o = read_in_base(text, dump, from, to, base, has_text, &bytes, &filled, &stars);
+                if (o.verdict == NO_MEMORY) {
+                    bytes_free(&bytes);
+                    verdict = NO_MEMORY;
+                    break;
+                }
+                if (o.verdict == HOLDS) {
+                    if (holds && (held.size != bytes.size || memcmp(held.data, bytes.data, held.size) != 0)) {
+                        snprintf(why, room, "its addresses read in two bases give two sets of bytes");
+                        bytes_free(&bytes);
+                        verdict = REFUSED;
+                        break;
+                    }
+                    if (!holds) {
+                        held = bytes;
+                        bytes = Bytes{nullptr, 0, 0};
+                        reading->filled = filled;
+                        if (stars > 0)
+                            snprintf(reading->detail, sizeof reading->detail,
+                                     "filled %zu bytes from %zu line%s of *", filled, stars,
+                                     stars == 1 ? "" : "s");
+                    }
+                    holds = 1;
+                } else if (o.reached > best.reached) {
+                    best = o;
+                }
+                bytes_free(&bytes);
+            }
+            if (verdict != REFUSED && verdict != NO_MEMORY) {
+                if (holds) {
+                    bytes_free(&reading->bytes);
+                    reading->bytes = held;
+                    held = Bytes{nullptr, 0, 0};
+                    reading->left_out = left_out;
+                    reading->left_out_why = has_text ? "a header, and the text column of every line"
+                                                     : "a header";
+                    if (left_out == 0 && has_text)
+                        reading->left_out_why = "";
+                    reading->kind = has_text ? "a dump with addresses and a text column"
+                                             : "a dump with addresses";
+                    verdict = HOLDS;
+                } else {
+                    snprintf(why, room, "%s", best.why);
+                    verdict = REFUSED;
+                }
+            }
+            bytes_free(&held);
+        }
+    }
+    free(dump.lines);
+    free(dump.tokens);
+    return verdict;
+}

@@ -1,0 +1,98 @@
+// Intel HEX (record types 00 to 05). Every record's length and checksum is
+// checked, the file must end with its end-of-file record, and the data are
+// laid out as objcopy -O binary lays them (image.cpp).
+
+#include <cstdio>
+
+#include "prepare.hpp"
+
+namespace {
+
+const size_t MAX_RECORD = 255 + 5;
+
+}  // namespace
+
+Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char *why, size_t room)
+{
+    Image image{};
+    unsigned long long base = 0;
+    size_t records = 0;
+    size_t end_line = 0;
+    Verdict verdict = HOLDS;
+    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        if (line.length == 0)
+            continue;
+        if (line.text[0] != ':') {
+            if (records == 0) {
+                image_free(&image);
+                return DOES_NOT_APPLY;
+            }
+            snprintf(why, room, "line %zu: not a record: each line starts with ':'", line.number);
+            verdict = REFUSED;
+            break;
+        }
+        ++records;
+        if (end_line != 0) {
+            snprintf(why, room, "line %zu: a record after the end-of-file record of line %zu",
+                     line.number, end_line);
+            verdict = REFUSED;
+            break;
+        }
+        unsigned char r[MAX_RECORD];
+        const size_t digits = line.length - 1;
+        size_t n = 0;
+        for (size_t d = 0; d + 1 < digits && n < MAX_RECORD; d += 2) {
+            const int high = hex_value(line.text[1 + d]), low = hex_value(line.text[2 + d]);
+            if (high < 0 || low < 0)
+                break;
+            r[n++] = static_cast<unsigned char>(high << 4 | low);
+        }
+        if (digits % 2 != 0 || n * 2 != digits || n < 5 || n != static_cast<size_t>(r[0]) + 5) {
+            snprintf(why, room, "line %zu: the record is %s: its length byte says %u data bytes",
+                     line.number, digits % 2 != 0 || n * 2 != digits ? "not whole hex pairs" : "short or long",
+                     n > 0 ? r[0] : 0);
+            verdict = REFUSED;
+            break;
+        }
+        unsigned sum = 0;
+        for (size_t k = 0; k < n; ++k)
+            sum += r[k];
+        if ((sum & 0xFF) != 0) {
+            snprintf(why, room, "line %zu: bad checksum %02X, the record's bytes want %02X",
+                     line.number, r[n - 1], (0x100 - ((sum - r[n - 1]) & 0xFF)) & 0xFF);
+            verdict = REFUSED;
+            break;
+        }
+        const size_t length = r[0];
+        const unsigned offset = static_cast<unsigned>(r[1]) << 8 | r[2];
+        const unsigned type = r[3];
+        const unsigned char *data = r + 4;
+        const size_t wanted[] = {length, 0, 2, 4, 2, 4};
+        if (type > 5 || length != wanted[type]) {
+            snprintf(why, room, type > 5 ? "line %zu: record type %02X is none of 00 to 05"
+                                         : "line %zu: a record of type %02X with the wrong length",
+                     line.number, type);
+            verdict = REFUSED;
+            break;
+        }
+        if (type == 0 && !image_add(&image, base + offset, data, length, line.number))
+            verdict = NO_MEMORY;
+        else if (type == 1)
+            end_line = line.number;
+        else if (type == 2)
+            base = (static_cast<unsigned long long>(data[0]) << 8 | data[1]) << 4;
+        else if (type == 4)
+            base = (static_cast<unsigned long long>(data[0]) << 8 | data[1]) << 16;
+    }
+    if (verdict == HOLDS && end_line == 0) {
+        snprintf(why, room, "no end-of-file record (:00000001FF): the file is cut short");
+        verdict = REFUSED;
+    }
+    if (verdict == HOLDS)
+        verdict = image_build(&image, reading, why, room);
+    image_free(&image);
+    if (verdict == HOLDS)
+        reading->kind = "Intel HEX";
+    return verdict;
+}

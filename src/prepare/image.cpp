@@ -1,0 +1,89 @@
+// The image that firmware records spell: each record's data at its address,
+// laid out from the lowest address, the gaps between filled with 00 as
+// objcopy -O binary fills them. Two records over one address are refused.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "prepare.hpp"
+
+namespace {
+
+// An image larger than this is no firmware for a 1 KiB converter, but a
+// stray address: refused rather than filled.
+const unsigned long long MAX_IMAGE = 64ull << 20;
+
+int by_address(const void *a, const void *b)
+{
+    const Piece *x = static_cast<const Piece *>(a);
+    const Piece *y = static_cast<const Piece *>(b);
+    if (x->address != y->address)
+        return x->address < y->address ? -1 : 1;
+    return x->line < y->line ? -1 : x->line > y->line;
+}
+
+}  // namespace
+
+int image_add(Image *image, unsigned long long address, const unsigned char *data,
+              size_t length, size_t line)
+{
+    if (length == 0)
+        return 1;
+    if (image->count == image->room) {
+        const size_t room = image->room == 0 ? 64 : image->room * 2;
+        Piece *grown = static_cast<Piece *>(realloc(image->pieces, room * sizeof(Piece)));
+        if (grown == nullptr)
+            return 0;
+        image->pieces = grown;
+        image->room = room;
+    }
+    image->pieces[image->count++] = Piece{address, image->data.size, length, line};
+    return bytes_append(&image->data, data, length);
+}
+
+Verdict image_build(Image *image, Reading *reading, char *why, size_t room)
+{
+    if (image->count == 0) {
+        snprintf(reading->detail, sizeof reading->detail, "no data records");
+        return HOLDS;
+    }
+    qsort(image->pieces, image->count, sizeof(Piece), by_address);
+    const unsigned long long start = image->pieces[0].address;
+    unsigned long long end = start;
+    unsigned long long gaps = 0;
+    for (size_t i = 0; i < image->count; ++i) {
+        const Piece &p = image->pieces[i];
+        if (p.address < end) {
+            snprintf(why, room, "line %zu: its data overlaps that of an earlier record", p.line);
+            return REFUSED;
+        }
+        gaps += p.address - end;
+        end = p.address + p.length;
+        if (end - start > MAX_IMAGE) {
+            snprintf(why, room, "line %zu: the image would span more than 64 MiB", p.line);
+            return REFUSED;
+        }
+    }
+    for (size_t i = 0; i < image->count; ++i) {
+        const Piece &p = image->pieces[i];
+        while (reading->bytes.size < p.address - start)
+            if (!bytes_push(&reading->bytes, 0))
+                return NO_MEMORY;
+        if (!bytes_append(&reading->bytes, image->data.data + p.at, p.length))
+            return NO_MEMORY;
+    }
+    reading->filled = static_cast<size_t>(gaps);
+    snprintf(reading->detail, sizeof reading->detail,
+             "the image starts at the lowest address, 0x%llX, as objcopy -O binary makes it; "
+             "%llu byte%s of gaps filled with 00",
+             start, gaps, gaps == 1 ? "" : "s");
+    return HOLDS;
+}
+
+void image_free(Image *image)
+{
+    bytes_free(&image->data);
+    free(image->pieces);
+    *image = Image{};
+}

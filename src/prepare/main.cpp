@@ -1,0 +1,444 @@
+// orvalinth-prepare: reads the hex a person holds (a dump, firmware records,
+// hex inside other text) and writes only the digit pairs orvalinth reads.
+// Every reader that applies must prove its reading; two that disagree, or
+// one that finds its kind broken, stop the run, and OUTPUT is left as it was.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.hpp"
+#include "prepare.hpp"
+
+namespace {
+
+const char PROGRAM[] = "orvalinth-prepare";
+const size_t MAX_INPUT = 256u << 20;
+const size_t PIECE_DIGITS = 2048;
+const size_t RUN_BYTES = 1024;
+
+// The exit statuses.
+const int WRITTEN = 0;
+const int REFUSED_INPUT = 1;
+const int UNUSABLE = 2;
+
+struct Kind {
+    const char *name;  // as --kind takes it
+    Reader read;
+};
+
+const Kind KINDS[] = {
+    {"bare", read_bare_hex},      {"dump", read_address_dump},  {"ihex", read_intel_hex},
+    {"srec", read_s_records},     {"c-array", read_c_array},    {"reg", read_reg_export},
+    {"key", read_key_values},     {"checksum", read_checksum_lines},
+};
+const size_t KIND_COUNT = sizeof KINDS / sizeof *KINDS;
+
+const char USAGE[] =
+    "Usage: orvalinth-prepare [OPTION]... INPUT OUTPUT\n"
+    "Reads the hex in INPUT (a dump with addresses, Intel HEX or S-records, bare\n"
+    "hex, or hex inside other text), proves the reading, and writes to OUTPUT\n"
+    "only the digit pairs that orvalinth reads.\n"
+    "\n"
+    "  -k, --kind=KIND   read INPUT as KIND only: bare, dump, ihex, srec, c-array,\n"
+    "                    reg, key or checksum\n"
+    "  -n, --name=NAME   take the value named NAME where INPUT holds several\n"
+    "  -s, --split       make OUTPUT a new folder of pieces of 2048 digits,\n"
+    "                    part0000.hex, part0001.hex, ..., one run of orvalinth each\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+#ifndef _WIN32
+    "\n"
+    "INPUT may be - for standard input, and OUTPUT - for standard output.\n"
+#endif
+    "\n"
+    "Exit status: 0 when OUTPUT was written, 1 when INPUT was refused (no reading\n"
+    "holds, two disagree, or a line breaks its kind), 2 for wrong arguments or a\n"
+    "file that cannot be read or written.\n";
+
+struct Options {
+    const char *kind;
+    const char *name;
+    int split;
+    const char *input;
+    const char *output;
+};
+
+void say(const char *text)
+{
+    fputs(text, stderr);
+}
+
+// "orvalinth-prepare: <before>'<name>'<after>", the name as the system holds it.
+void say_about(const char *before, const char *name, const char *after)
+{
+    fprintf(stderr, "%s: %s'", PROGRAM, before);
+    print_name_to_errors(name);
+    fprintf(stderr, "'%s\n", after);
+}
+
+int usage_error(const char *what, const char *arg)
+{
+    if (arg != nullptr)
+        fprintf(stderr, "%s: %s '%s'\n", PROGRAM, what, arg);
+    else
+        fprintf(stderr, "%s: %s\n", PROGRAM, what);
+    fprintf(stderr, "Try '%s --help' for more information.\n", PROGRAM);
+    return UNUSABLE;
+}
+
+// -1 on a wrong argument (said), 0 for --help or --version (printed), 1 to run.
+int parse_options(int argc, char **argv, Options *options, int *status)
+{
+    *options = Options{nullptr, nullptr, 0, nullptr, nullptr};
+    const char *names[2] = {nullptr, nullptr};
+    int files = 0;
+    int only_names = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        const char **value = nullptr;
+        const char *given = nullptr;
+        if (only_names || arg[0] != '-' || strcmp(arg, "-") == 0) {
+            if (files == 2) {
+                *status = usage_error("extra operand", arg);
+                return -1;
+            }
+            names[files++] = arg;
+            continue;
+        }
+        if (strcmp(arg, "--") == 0) {
+            only_names = 1;
+        } else if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+            fputs(USAGE, stdout);
+            *status = WRITTEN;
+            return 0;
+        } else if (strcmp(arg, "--version") == 0) {
+            printf("%s %s\n", PROGRAM, ORVALINTH_VERSION);
+            *status = WRITTEN;
+            return 0;
+        } else if (strcmp(arg, "-s") == 0 || strcmp(arg, "--split") == 0) {
+            options->split = 1;
+        } else if (strncmp(arg, "--kind=", 7) == 0) {
+            value = &options->kind, given = arg + 7;
+        } else if (strncmp(arg, "--name=", 7) == 0) {
+            value = &options->name, given = arg + 7;
+        } else if (strcmp(arg, "-k") == 0 || strcmp(arg, "--kind") == 0 ||
+                   strcmp(arg, "-n") == 0 || strcmp(arg, "--name") == 0) {
+            value = arg[1] == 'k' || arg[2] == 'k' ? &options->kind : &options->name;
+            if (i + 1 == argc) {
+                *status = usage_error("option requires an argument:", arg);
+                return -1;
+            }
+            given = argv[++i];
+        } else if ((arg[1] == 'k' || arg[1] == 'n') && arg[2] != '\0') {
+            value = arg[1] == 'k' ? &options->kind : &options->name, given = arg + 2;
+        } else {
+            *status = usage_error("unknown option", arg);
+            return -1;
+        }
+        if (value != nullptr)
+            *value = given;
+    }
+    if (files < 2) {
+        *status = usage_error(files == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT", nullptr);
+        return -1;
+    }
+    if (options->kind != nullptr) {
+        size_t k = 0;
+        while (k < KIND_COUNT && strcmp(KINDS[k].name, options->kind) != 0)
+            ++k;
+        if (k == KIND_COUNT) {
+            *status = usage_error("unknown kind", options->kind);
+            return -1;
+        }
+    }
+#ifdef _WIN32
+    // Standard output in text mode would turn the digits' stream into CR LF
+    // pieces; OUTPUT is always a named file here.
+    if (strcmp(names[1], "-") == 0) {
+        *status = usage_error("OUTPUT must name a file:", names[1]);
+        return -1;
+    }
+#endif
+    options->input = names[0];
+    options->output = names[1];
+    return 1;
+}
+
+// The whole input, at most MAX_INPUT bytes. 0 when it cannot be read (said).
+int read_input(const Options &options, Bytes *input, FILE **stream)
+{
+    const int from_stdin = strcmp(options.input, "-") == 0;
+#ifdef _WIN32
+    FILE *in = open_file(options.input, "rb");
+#else
+    FILE *in = from_stdin ? stdin : open_file(options.input, "rb");
+#endif
+    if (in == nullptr || is_directory(in) != 0) {
+        if (in != nullptr && in != stdin)
+            fclose(in);
+        say_about("cannot open ", options.input, " for reading");
+        return 0;
+    }
+    unsigned char buffer[65536];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        if (input->size + n > MAX_INPUT) {
+            say_about("", options.input, " is larger than 256 MiB, more than any dump to prepare");
+            return 0;
+        }
+        if (!bytes_append(input, buffer, n)) {
+            say("orvalinth-prepare: out of memory\n");
+            return 0;
+        }
+    }
+    if (ferror(in)) {
+        say_about("cannot read ", options.input, "");
+        return 0;
+    }
+    (void)from_stdin;
+    *stream = in;
+    return 1;
+}
+
+void free_reading(Reading *reading)
+{
+    bytes_free(&reading->bytes);
+}
+
+int same_bytes(const Reading &a, const Reading &b)
+{
+    return a.bytes.size == b.bytes.size &&
+           (a.bytes.size == 0 || memcmp(a.bytes.data, b.bytes.data, a.bytes.size) == 0);
+}
+
+// Writes the pairs of `bytes` to a stream; 0 when a write failed.
+int write_pairs(FILE *out, const unsigned char *bytes, size_t count)
+{
+    static const char DIGITS[] = "0123456789abcdef";
+    char pairs[8192];
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        pairs[used++] = DIGITS[bytes[i] >> 4];
+        pairs[used++] = DIGITS[bytes[i] & 0xF];
+        if (used == sizeof pairs || i + 1 == count) {
+            if (fwrite(pairs, 1, used, out) != used)
+                return 0;
+            used = 0;
+        }
+    }
+    return 1;
+}
+
+// Writes a whole file or nothing: a new file beside it, put in its place
+// once complete. 0 when that failed (said); the old file then stands.
+int write_whole(const char *path, const unsigned char *bytes, size_t count)
+{
+    char temporary[4096];
+    FILE *out = create_beside(path, temporary, sizeof temporary);
+    if (out == nullptr) {
+        say_about("cannot create a file beside ", path, "");
+        return 0;
+    }
+    int written = write_pairs(out, bytes, count);
+    written &= fflush(out) == 0;
+    written &= fclose(out) == 0;
+    if (!written || !replace_file(temporary, path)) {
+        remove_path(temporary);
+        say_about(written ? "cannot put the new file in the place of " : "cannot write ", path,
+                  "");
+        return 0;
+    }
+    return 1;
+}
+
+#ifndef _WIN32
+int write_to_stdout(const unsigned char *bytes, size_t count)
+{
+    if (!write_pairs(stdout, bytes, count) || fflush(stdout) != 0) {
+        say("orvalinth-prepare: cannot write to standard output\n");
+        return 0;
+    }
+    return 1;
+}
+#endif
+
+// The pieces into a new folder, which no earlier run can have filled.
+int write_pieces(const char *folder, const unsigned char *bytes, size_t count, size_t *pieces)
+{
+    if (!make_folder(folder)) {
+        say_about("cannot make the new folder ", folder,
+                  ": it exists, or its parent does not; pieces go only into a new folder");
+        return 0;
+    }
+    const size_t per_piece = PIECE_DIGITS / 2;
+    *pieces = 0;
+    char name[4096];
+    for (size_t at = 0; at < count || *pieces == 0; at += per_piece) {
+        snprintf(name, sizeof name, "%s/part%04zu.hex", folder, *pieces);
+        const size_t n = count - at < per_piece ? count - at : per_piece;
+        if (!write_whole(name, bytes + at, n)) {
+            for (size_t k = 0; k < *pieces; ++k) {
+                snprintf(name, sizeof name, "%s/part%04zu.hex", folder, k);
+                remove_path(name);
+            }
+            remove_path(folder);
+            return 0;
+        }
+        ++*pieces;
+        if (count == 0)
+            break;
+    }
+    return 1;
+}
+
+void report(const Options &options, const Text &text, const Reading &reading, size_t pieces)
+{
+    fprintf(stderr, "%s: read as %s, in %s\n", PROGRAM, reading.kind, text.encoding);
+    const size_t bytes = reading.bytes.size;
+    fprintf(stderr, "%s: %zu byte%s, %zu digits\n", PROGRAM, bytes, bytes == 1 ? "" : "s",
+            bytes * 2);
+    if (reading.left_out > 0)
+        fprintf(stderr, "%s: left out %zu line%s: %s\n", PROGRAM, reading.left_out,
+                reading.left_out == 1 ? "" : "s", reading.left_out_why);
+    if (reading.detail[0] != '\0')
+        fprintf(stderr, "%s: %s\n", PROGRAM, reading.detail);
+    const size_t runs = (bytes + RUN_BYTES - 1) / RUN_BYTES;
+    if (options.split)
+        fprintf(stderr, "%s: %zu piece%s of at most 2048 digits, one run of orvalinth each\n",
+                PROGRAM, pieces, pieces == 1 ? "" : "s");
+    else if (runs > 1)
+        fprintf(stderr,
+                "%s: over 1024 bytes: %zu runs of orvalinth; --split writes them as pieces\n",
+                PROGRAM, runs);
+}
+
+int run(int argc, char **argv)
+{
+    if (!prepare_standard_streams())
+        return UNUSABLE;
+    Options options;
+    int status = UNUSABLE;
+    if (parse_options(argc, argv, &options, &status) <= 0)
+        return status;
+
+    Bytes input{nullptr, 0, 0};
+    FILE *in = nullptr;
+    if (!read_input(options, &input, &in)) {
+        bytes_free(&input);
+        return UNUSABLE;
+    }
+    // Whatever is written goes over OUTPUT's name, so it must not be INPUT.
+    if (strcmp(options.output, "-") != 0 && is_same_file(in, options.output) != 0) {
+        say_about("", options.output, " is the input file, or cannot be told apart from it");
+        if (in != stdin)
+            fclose(in);
+        bytes_free(&input);
+        return UNUSABLE;
+    }
+    if (in != stdin)
+        fclose(in);
+
+    Text text;
+    char why[512] = "";
+    const int decoded = decode_text(input.data, input.size, &text, why, sizeof why);
+    bytes_free(&input);
+    if (decoded <= 0) {
+        text_free(&text);
+        if (decoded == 0) {
+            say("orvalinth-prepare: out of memory\n");
+            return UNUSABLE;
+        }
+        say_about("", options.input, "");
+        fprintf(stderr, "%s: %s\n", PROGRAM, why);
+        return REFUSED_INPUT;
+    }
+
+    // Every kind is tried, or the one chosen.
+    const Choice choice{options.name};
+    Reading readings[KIND_COUNT];
+    Verdict verdicts[KIND_COUNT];
+    char whys[KIND_COUNT][512];
+    size_t holding = 0, refusing = 0, first = KIND_COUNT;
+    int out_of_memory = 0;
+    for (size_t k = 0; k < KIND_COUNT; ++k) {
+        readings[k] = Reading{};
+        whys[k][0] = '\0';
+        verdicts[k] = DOES_NOT_APPLY;
+        if (options.kind != nullptr && strcmp(options.kind, KINDS[k].name) != 0)
+            continue;
+        verdicts[k] = KINDS[k].read(&text, &choice, &readings[k], whys[k], sizeof whys[k]);
+        if (verdicts[k] == HOLDS) {
+            ++holding;
+            if (first == KIND_COUNT)
+                first = k;
+        } else if (verdicts[k] == REFUSED) {
+            ++refusing;
+        } else if (verdicts[k] == NO_MEMORY) {
+            out_of_memory = 1;
+        }
+    }
+    int agree = holding > 0;
+    for (size_t k = 0; k < KIND_COUNT; ++k)
+        if (verdicts[k] == HOLDS && !same_bytes(readings[k], readings[first]))
+            agree = 0;
+
+    status = REFUSED_INPUT;
+    if (out_of_memory) {
+        say("orvalinth-prepare: out of memory\n");
+        status = UNUSABLE;
+    } else if (holding == 0 || refusing > 0 || !agree) {
+        say_about("", options.input, holding == 0 && refusing == 0
+                                          ? ": no kind of hex this reads holds for the whole file"
+                                          : ":");
+        for (size_t k = 0; k < KIND_COUNT; ++k) {
+            if (verdicts[k] == REFUSED)
+                fprintf(stderr, "  as %s: %s\n", KINDS[k].name, whys[k]);
+            else if (verdicts[k] == HOLDS)
+                fprintf(stderr, "  as %s: %s, %zu bytes%s\n", KINDS[k].name, readings[k].kind,
+                        readings[k].bytes.size,
+                        agree ? ", but another kind is broken" : ", which another reading does not give");
+        }
+        if (holding + refusing > 1)
+            fprintf(stderr, "%s: nothing is guessed; choose one with --kind\n", PROGRAM);
+    } else {
+        const Reading &reading = readings[first];
+        size_t pieces = 0;
+        int written = 0;
+        if (options.split)
+            written = write_pieces(options.output, reading.bytes.data, reading.bytes.size, &pieces);
+#ifndef _WIN32
+        else if (strcmp(options.output, "-") == 0)
+            written = write_to_stdout(reading.bytes.data, reading.bytes.size);
+#endif
+        else
+            written = write_whole(options.output, reading.bytes.data, reading.bytes.size);
+        if (written) {
+            report(options, text, reading, pieces);
+            status = WRITTEN;
+        } else {
+            status = UNUSABLE;
+        }
+    }
+    for (size_t k = 0; k < KIND_COUNT; ++k)
+        free_reading(&readings[k]);
+    text_free(&text);
+    // A diagnostic lost on the way is a failure too.
+    if (fflush(stderr) != 0 || ferror(stderr) || fclose(stdout) != 0)
+        status = status == WRITTEN ? UNUSABLE : status;
+    return status;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t **argv)
+{
+    return run_with_utf8_arguments(argc, argv, run);
+}
+#else
+int main(int argc, char **argv)
+{
+    return run(argc, argv);
+}
+#endif

@@ -1,0 +1,118 @@
+#ifndef ORVALINTH_PREPARE_HPP
+#define ORVALINTH_PREPARE_HPP
+
+// orvalinth-prepare: what its readers share. The input is decoded once into
+// lines of UTF-8 (text.cpp); each reader then tries its kind on the whole
+// text and either proves its reading, says it does not apply, or refuses,
+// naming the line that breaks it.
+
+#include <cstddef>
+
+// A growing run of bytes; size and room count bytes.
+struct Bytes {
+    unsigned char *data;
+    size_t size;
+    size_t room;
+};
+
+// 0 when memory ran out.
+int bytes_append(Bytes *bytes, const unsigned char *from, size_t count);
+int bytes_push(Bytes *bytes, unsigned char byte);
+void bytes_free(Bytes *bytes);
+
+struct Line {
+    const char *text;  // not NUL-terminated
+    size_t length;     // without its line end
+    size_t number;     // from 1
+};
+
+struct Text {
+    char *data;           // the decoded text, UTF-8 or the single-byte page's bytes
+    Line *lines;
+    size_t count;
+    const char *encoding;  // as the report names it
+    int single_byte;       // 1 when a character is a byte of an unknown code page
+};
+
+// The input's bytes as text: the encoding from its byte-order mark, from
+// where its NULs stand, or from whether it is UTF-8; CR LF, LF and CR each
+// end a line, and a Ctrl-Z ends the text. 0 when memory ran out, -1 when
+// the bytes are no text (NULs where UTF-16 would not have them, or UTF-16
+// that does not decode); `why` then says so.
+int decode_text(const unsigned char *input, size_t size, Text *text, char *why, size_t room);
+void text_free(Text *text);
+
+// What a reader found.
+struct Reading {
+    const char *kind;  // "xxd dump", "Intel HEX", ...: how the report names it
+    Bytes bytes;
+    size_t left_out;      // lines that held no bytes (headers, declarations)
+    const char *left_out_why;
+    size_t filled;        // bytes filled in: * lines, gaps between records
+    char detail[200];     // one more line for the report, or ""
+};
+
+// What a reader says of the text.
+enum Verdict { DOES_NOT_APPLY = 0, HOLDS = 1, REFUSED = -1, NO_MEMORY = -2 };
+
+// Picks one value where a file holds several (a key, a .reg value, a file
+// of a checksum list); null to take the only one.
+struct Choice {
+    const char *name;
+};
+
+// Each reader: HOLDS with `reading` filled in; REFUSED with `why` naming
+// the line; DOES_NOT_APPLY when the text is not of its kind at all.
+typedef Verdict (*Reader)(const Text *text, const Choice *choice, Reading *reading, char *why,
+                          size_t room);
+
+Verdict read_bare_hex(const Text *, const Choice *, Reading *, char *, size_t);
+Verdict read_address_dump(const Text *, const Choice *, Reading *, char *, size_t);
+Verdict read_intel_hex(const Text *, const Choice *, Reading *, char *, size_t);
+Verdict read_s_records(const Text *, const Choice *, Reading *, char *, size_t);
+Verdict read_c_array(const Text *, const Choice *, Reading *, char *, size_t);
+Verdict read_reg_export(const Text *, const Choice *, Reading *, char *, size_t);
+Verdict read_key_values(const Text *, const Choice *, Reading *, char *, size_t);
+Verdict read_checksum_lines(const Text *, const Choice *, Reading *, char *, size_t);
+
+// Firmware records place their data at addresses; the image is the bytes
+// from the lowest address to the end of the highest, gaps filled with 00, as
+// objcopy -O binary makes it (image.cpp).
+struct Piece {
+    unsigned long long address;
+    size_t at;      // where its data stands in Image::data
+    size_t length;
+    size_t line;
+};
+struct Image {
+    Bytes data;
+    Piece *pieces;
+    size_t count;
+    size_t room;
+};
+int image_add(Image *image, unsigned long long address, const unsigned char *data,
+              size_t length, size_t line);
+// Lays the pieces out in `reading`; REFUSED where two overlap or the image
+// would be too large.
+Verdict image_build(Image *image, Reading *reading, char *why, size_t room);
+void image_free(Image *image);
+
+// Small helpers of the readers (scan.cpp).
+int hex_value(char c);  // 0 to 15, or -1
+int is_blank(char c);   // space or tab
+// The line without the blanks around it.
+Line trimmed(Line line);
+int starts_with(const Line &line, const char *prefix);
+// Appends the bytes of `count` hex digits at `digits` (count even).
+int append_hex_digits(Bytes *bytes, const char *digits, size_t count);
+// Bare hex in `line`: each byte as two digits, with any of these before it
+// or between bytes: blanks, ',', ':', '-', "0x", "\x", '$', '%', or an 'h'
+// after it. 1 with the bytes appended, 0 when the line is not that; the
+// digits of one token must be whole bytes.
+// token_digits is the width of every token but the last (MIXED where they
+// differ), last_digits the last one's. -1 when memory ran out.
+const size_t MIXED = static_cast<size_t>(-1);
+int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_digits,
+                  size_t *tokens);
+
+#endif

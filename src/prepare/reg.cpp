@@ -1,0 +1,107 @@
+// A .reg export of regedit: its hex: and hex(N): values, each perhaps
+// continued over lines that end in a backslash. The file must open with
+// regedit's heading; every pair of a value is two digits, commas between.
+
+#include <cstdio>
+#include <cstring>
+
+#include "values.hpp"
+
+namespace {
+
+int is_heading(Line line)
+{
+    return starts_with(line, "Windows Registry Editor Version 5.00") || starts_with(line, "REGEDIT4");
+}
+
+}  // namespace
+
+Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading, char *why,
+                        size_t room)
+{
+    size_t i = 0;
+    while (i < text->count && trimmed(text->lines[i]).length == 0)
+        ++i;
+    if (i == text->count || !is_heading(trimmed(text->lines[i])))
+        return DOES_NOT_APPLY;
+    Values values;
+    values.count = 0;
+    Verdict verdict = HOLDS;
+    char key[200] = "";
+    for (++i; i < text->count && verdict == HOLDS; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        if (line.length > 0 && line.text[0] == '[') {
+            snprintf(key, sizeof key, "%.*s", static_cast<int>(line.length), line.text);
+            continue;
+        }
+        // "NAME"=hex:.. or @=hex(N):..
+        const char *eq = static_cast<const char *>(memchr(line.text, '=', line.length));
+        if (eq == nullptr)
+            continue;
+        const char *value = eq + 1;
+        const char *end = line.text + line.length;
+        if (static_cast<size_t>(end - value) < 4 || strncmp(value, "hex", 3) != 0)
+            continue;
+        value += 3;
+        if (*value == '(') {
+            while (value < end && *value != ')')
+                ++value;
+            ++value;
+        }
+        if (value >= end || *value != ':')
+            continue;
+        ++value;
+        Line name{line.text, static_cast<size_t>(eq - line.text), line.number};
+        if (name.length >= 2 && name.text[0] == '"' && name.text[name.length - 1] == '"')
+            ++name.text, name.length -= 2;
+        // The pairs, over the lines a backslash continues onto.
+        Bytes bytes{nullptr, 0, 0};
+        Line part{value, static_cast<size_t>(end - value), line.number};
+        for (;;) {
+            const int more = part.length > 0 && part.text[part.length - 1] == '\\';
+            Line pairs = trimmed(Line{part.text, part.length - (more ? 1 : 0), part.number});
+            if (more && (pairs.length == 0 || pairs.text[pairs.length - 1] != ',')) {
+                snprintf(why, room, "line %zu: a continued value must end in a comma", part.number);
+                verdict = REFUSED;
+                break;
+            }
+            size_t widths = 0, last = 0, tokens = 0;
+            for (size_t k = 0; k < pairs.length && verdict == HOLDS; ++k)
+                if (pairs.text[k] != ',' && hex_value(pairs.text[k]) < 0)
+                    verdict = REFUSED;
+            const int hex = verdict == HOLDS && pairs.length > 0
+                                ? bare_hex_line(pairs, &bytes, &widths, &last, &tokens)
+                                : 1;
+            if (hex < 0) {
+                verdict = NO_MEMORY;
+                break;
+            }
+            if (verdict != HOLDS || hex == 0 || (tokens > 0 && (last != 2 || (tokens > 1 && widths != 2)))) {
+                snprintf(why, room, "line %zu: not pairs of digits with commas between", part.number);
+                verdict = REFUSED;
+                break;
+            }
+            if (!more)
+                break;
+            if (++i == text->count) {
+                snprintf(why, room, "line %zu: continued onto a line the file does not have",
+                         part.number);
+                verdict = REFUSED;
+                break;
+            }
+            part = trimmed(text->lines[i]);
+        }
+        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes))
+            verdict = NO_MEMORY;
+        bytes_free(&bytes);
+    }
+    (void)key;
+    if (verdict == HOLDS)
+        verdict = values_choose(&values, choice, "registry value", reading, why, room);
+    if (verdict == HOLDS) {
+        reading->kind = "a .reg export";
+        reading->left_out_why = "the heading, the keys and the other values";
+    }
+    values_free(&values);
+    return verdict;
+}

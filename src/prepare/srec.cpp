@@ -1,0 +1,107 @@
+// Motorola S-records (S0 to S9). Every record's count and checksum is
+// checked, a count record must count the data records before it, the file
+// must end with its termination record, and the data are laid out as
+// objcopy -O binary lays them (image.cpp).
+
+#include <cstdio>
+
+#include "prepare.hpp"
+
+namespace {
+
+const size_t MAX_RECORD = 255 + 1;
+
+// The address bytes of each type; 0 for one that has none of its own.
+const size_t ADDRESS_BYTES[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+
+}  // namespace
+
+Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char *why, size_t room)
+{
+    Image image{};
+    size_t records = 0, data_records = 0, end_line = 0;
+    Verdict verdict = HOLDS;
+    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        if (line.length == 0)
+            continue;
+        if (line.length < 2 || line.text[0] != 'S' || line.text[1] < '0' || line.text[1] > '9') {
+            if (records == 0) {
+                image_free(&image);
+                return DOES_NOT_APPLY;
+            }
+            snprintf(why, room, "line %zu: not a record: each line starts with S0 to S9",
+                     line.number);
+            verdict = REFUSED;
+            break;
+        }
+        ++records;
+        if (end_line != 0) {
+            snprintf(why, room, "line %zu: a record after the termination record of line %zu",
+                     line.number, end_line);
+            verdict = REFUSED;
+            break;
+        }
+        const unsigned type = static_cast<unsigned>(line.text[1] - '0');
+        unsigned char r[MAX_RECORD];
+        const size_t digits = line.length - 2;
+        size_t n = 0;
+        for (size_t d = 0; d + 1 < digits && n < MAX_RECORD; d += 2) {
+            const int high = hex_value(line.text[2 + d]), low = hex_value(line.text[3 + d]);
+            if (high < 0 || low < 0)
+                break;
+            r[n++] = static_cast<unsigned char>(high << 4 | low);
+        }
+        const size_t address_bytes = ADDRESS_BYTES[type];
+        if (digits % 2 != 0 || n * 2 != digits || n < 2 || n != static_cast<size_t>(r[0]) + 1 ||
+            r[0] < address_bytes + 1) {
+            snprintf(why, room, "line %zu: the record is %s: its count byte says %u bytes follow",
+                     line.number, digits % 2 != 0 || n * 2 != digits ? "not whole hex pairs" : "short or long",
+                     n > 0 ? r[0] : 0);
+            verdict = REFUSED;
+            break;
+        }
+        unsigned sum = 0;
+        for (size_t k = 0; k + 1 < n; ++k)
+            sum += r[k];
+        if ((~sum & 0xFF) != r[n - 1]) {
+            snprintf(why, room, "line %zu: bad checksum %02X, the record's bytes want %02X",
+                     line.number, r[n - 1], ~sum & 0xFF);
+            verdict = REFUSED;
+            break;
+        }
+        if (type == 4) {
+            snprintf(why, room, "line %zu: S4 is a reserved record type", line.number);
+            verdict = REFUSED;
+            break;
+        }
+        unsigned long long address = 0;
+        for (size_t k = 0; k < address_bytes; ++k)
+            address = address << 8 | r[1 + k];
+        const unsigned char *data = r + 1 + address_bytes;
+        const size_t length = n - 2 - address_bytes;
+        if (type >= 1 && type <= 3) {
+            ++data_records;
+            if (!image_add(&image, address, data, length, line.number))
+                verdict = NO_MEMORY;
+        } else if ((type == 5 || type == 6) && address != data_records) {
+            snprintf(why, room, "line %zu: the count record counts %llu data records, not %zu",
+                     line.number, address, data_records);
+            verdict = REFUSED;
+        } else if (type >= 7) {
+            end_line = line.number;
+        }
+    }
+    if (verdict == HOLDS && end_line == 0) {
+        snprintf(why, room, "no termination record (S7, S8 or S9): the file is cut short");
+        verdict = REFUSED;
+    }
+    if (verdict == HOLDS)
+        verdict = image_build(&image, reading, why, room);
+    image_free(&image);
+    if (verdict == HOLDS) {
+        reading->kind = "Motorola S-records";
+        reading->left_out = 0;
+    }
+    return verdict;
+}

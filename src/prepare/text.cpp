@@ -1,0 +1,194 @@
+// The input as lines of text, whatever the editor or shell that saved it:
+// UTF-8 with or without its mark, UTF-16 either way round (marked, or shown
+// by where its NULs stand), or a single-byte code page; CR LF, LF or CR at
+// line ends, and perhaps a Ctrl-Z after the last.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "prepare.hpp"
+#include "wide.hpp"
+
+namespace {
+
+const unsigned char CTRL_Z = 0x1A;
+
+// UTF-16 is shown without a mark when every NUL stands on one side of its
+// unit and most units have one: text of the Latin letters and digits that a
+// dump is made of. 1 for little-endian, 2 for big-endian, 0 for neither.
+int utf16_by_nuls(const unsigned char *input, size_t size)
+{
+    if (size < 2 || size % 2 != 0)
+        return 0;
+    size_t low = 0, high = 0;
+    for (size_t i = 0; i < size; i += 2) {
+        low += input[i] == 0;
+        high += input[i + 1] == 0;
+    }
+    const size_t units = size / 2;
+    if (low == 0 && high * 2 > units)
+        return 1;
+    if (high == 0 && low * 2 > units)
+        return 2;
+    return 0;
+}
+
+// 1 when the bytes are UTF-8 as RFC 3629 has it: no overlong form, no
+// surrogate, nothing past U+10FFFF.
+int is_utf8(const unsigned char *s, size_t size)
+{
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char c = s[i];
+        size_t more = 0;
+        unsigned long point = 0, least = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, point = c & 0x1F, least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, point = c & 0x0F, least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, point = c & 0x07, least = 0x10000;
+        } else {
+            return 0;
+        }
+        if (size - i <= more)
+            return 0;
+        for (size_t k = 1; k <= more; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return 0;
+            point = point << 6 | (s[i + k] & 0x3F);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return 0;
+        i += more + 1;
+    }
+    return 1;
+}
+
+int all_ascii(const unsigned char *s, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (s[i] >= 0x80)
+            return 0;
+    return 1;
+}
+
+// UTF-16 units to UTF-8, into a new buffer; its size in *size.
+char *utf16_to_utf8(const unsigned char *input, size_t size, int big_endian, size_t *out_size)
+{
+    const size_t units = size / 2;
+    wchar_t *wide = static_cast<wchar_t *>(malloc((units + 1) * sizeof(wchar_t)));
+    char *utf8 = static_cast<char *>(malloc(units * 3 + 1));
+    if (wide == nullptr || utf8 == nullptr) {
+        free(wide);
+        free(utf8);
+        return nullptr;
+    }
+    for (size_t i = 0; i < units; ++i) {
+        const unsigned first = input[2 * i], second = input[2 * i + 1];
+        wide[i] = static_cast<wchar_t>(big_endian ? first << 8 | second : second << 8 | first);
+    }
+    *out_size = utf8_from_utf16(wide, units, utf8);
+    free(wide);
+    return utf8;
+}
+
+}  // namespace
+
+int decode_text(const unsigned char *input, size_t size, Text *text, char *why, size_t room)
+{
+    text->data = nullptr;
+    text->lines = nullptr;
+    text->count = 0;
+    text->single_byte = 0;
+    size_t length = 0;
+    int utf16 = 0;  // 1 LE, 2 BE
+    const char *marked = "";
+    if (size >= 3 && memcmp(input, "\xEF\xBB\xBF", 3) == 0) {
+        input += 3, size -= 3, marked = " with a byte-order mark";
+    } else if (size >= 2 && input[0] == 0xFF && input[1] == 0xFE) {
+        input += 2, size -= 2, utf16 = 1, marked = " with a byte-order mark";
+    } else if (size >= 2 && input[0] == 0xFE && input[1] == 0xFF) {
+        input += 2, size -= 2, utf16 = 2, marked = " with a byte-order mark";
+    } else {
+        utf16 = utf16_by_nuls(input, size);
+    }
+    if (utf16 != 0) {
+        if (size % 2 != 0) {
+            snprintf(why, room, "the text is UTF-16 by its %s, but holds an odd number of bytes",
+                     *marked ? "byte-order mark" : "NULs");
+            return -1;
+        }
+        text->data = utf16_to_utf8(input, size, utf16 == 2, &length);
+        if (text->data == nullptr)
+            return 0;
+        text->encoding = utf16 == 1 ? (*marked ? "UTF-16 LE with a byte-order mark" : "UTF-16 LE")
+                                    : (*marked ? "UTF-16 BE with a byte-order mark" : "UTF-16 BE");
+    } else {
+        if (memchr(input, 0, size) != nullptr) {
+            snprintf(why, room, "the file holds NUL bytes where no text has them: it is no text");
+            return -1;
+        }
+        text->data = static_cast<char *>(malloc(size + 1));
+        if (text->data == nullptr)
+            return 0;
+        memcpy(text->data, input, size);
+        length = size;
+        if (all_ascii(input, size)) {
+            text->encoding = *marked ? "UTF-8 with a byte-order mark" : "ASCII";
+        } else if (is_utf8(input, size)) {
+            text->encoding = *marked ? "UTF-8 with a byte-order mark" : "UTF-8";
+        } else {
+            text->encoding = "a single-byte code page";
+            text->single_byte = 1;
+        }
+    }
+    // A Ctrl-Z ends the text only where nothing but line ends follows it.
+    char *z = static_cast<char *>(memchr(text->data, CTRL_Z, length));
+    if (z != nullptr) {
+        for (const char *after = z + 1; after < text->data + length; ++after) {
+            if (*after != '\r' && *after != '\n') {
+                size_t line = 1;
+                for (const char *c = text->data; c < z; ++c)
+                    line += *c == '\n' || (*c == '\r' && c[1] != '\n');
+                snprintf(why, room, "line %zu: a Ctrl-Z with more text after it", line);
+                return -1;
+            }
+        }
+        length = static_cast<size_t>(z - text->data);
+    }
+    text->data[length] = '\0';
+    size_t lines = 1;
+    for (size_t i = 0; i < length; ++i)
+        lines += text->data[i] == '\n' || (text->data[i] == '\r' && text->data[i + 1] != '\n');
+    text->lines = static_cast<Line *>(malloc(lines * sizeof(Line)));
+    if (text->lines == nullptr)
+        return 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        const char c = text->data[i];
+        if (i < length && c != '\n' && c != '\r')
+            continue;
+        text->lines[text->count] = Line{text->data + start, i - start, text->count + 1};
+        ++text->count;
+        if (c == '\r' && text->data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    // A last line end opens no line.
+    if (text->count > 0 && text->lines[text->count - 1].length == 0)
+        --text->count;
+    return 1;
+}
+
+void text_free(Text *text)
+{
+    free(text->data);
+    free(text->lines);
+    text->data = nullptr;
+    text->lines = nullptr;
+}

@@ -1,0 +1,31 @@
+#ifndef ORVALINTH_PREPARE_VALUES_HPP
+#define ORVALINTH_PREPARE_VALUES_HPP
+
+// Named values found inside other text (values.cpp).
+
+#include "prepare.hpp"
+
+const size_t MAX_VALUES = 64;
+
+struct Value {
+    char name[128];
+    size_t line;
+    Bytes bytes;
+};
+
+struct Values {
+    Value list[MAX_VALUES];
+    size_t count;
+};
+
+// Takes the bytes over. 0 when the list is full.
+int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes);
+
+// The value chosen by name, or the only one, into `reading`; REFUSED
+// naming them all where none or several could be meant.
+Verdict values_choose(Values *values, const Choice *choice, const char *what, Reading *reading,
+                      char *why, size_t room);
+
+void values_free(Values *values);
+
+#endif
