@@ -44,6 +44,14 @@ Verdict read_bare_hex(const Text *text, const Choice *, Reading *reading, char *
             snprintf(why, room, "line %zu: not bare hex like the lines before it", line.number);
             return REFUSED;
         }
+        // Runs of several widths on one line: an address column, or words.
+        if (shape.tokens > 1 && shape.widths == MIXED) {
+            free(shapes);
+            if (lines == 0)
+                return DOES_NOT_APPLY;
+            snprintf(why, room, "line %zu: runs of digits of more than one width", line.number);
+            return REFUSED;
+        }
         one_a_line &= shape.tokens == 1;
         shapes[lines++] = shape;
     }

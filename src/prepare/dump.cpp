@@ -179,8 +179,9 @@ unsigned long next_character(const char **c, const char *end, int single_byte)
     return point;
 }
 
-// Whether a text column shows these bytes: every printable byte as itself,
-// every other one as something that is no other printable character.
+// Whether a text column shows these bytes: every printable byte as itself
+// (a space perhaps as a dot), every other one as something that is no
+// other printable character.
 int text_agrees(const char *text, const char *end, const unsigned char *bytes, size_t count,
                 int single_byte)
 {
@@ -191,7 +192,8 @@ int text_agrees(const char *text, const char *end, const unsigned char *bytes, s
         const unsigned long ch = next_character(&c, end, single_byte);
         const unsigned b = bytes[i];
         if (b >= 0x20 && b < 0x7F) {
-            if (ch != b)
+            // tcpdump -X shows a space as a dot.
+            if (ch != b && !(b == ' ' && ch == '.'))
                 return 0;
         } else if (ch >= 0x20 && ch < 0x7F && ch != '.' && ch != '?') {
             return 0;
@@ -208,7 +210,9 @@ const char *text_column(const char *from, const char *end, size_t count, int sin
     const char *bar = from;
     while (bar < end && is_blank(*bar))
         ++bar;
-    if (bar < end && *bar == '|' && end - bar >= 2 && end[-1] == '|') {
+    // Between bars (hexdump -C) or angle brackets (od -tx1z).
+    if (bar < end && end - bar >= 2 &&
+        ((*bar == '|' && end[-1] == '|') || (*bar == '>' && end[-1] == '<'))) {
         *text_end = end - 1;
         return bar + 1;
     }
@@ -235,7 +239,7 @@ struct Outcome {
 
 // The bytes of k groups from token `first`: all of the dump's width but
 // perhaps the last, which may be shorter on the last line. 0 if they are not.
-int group_bytes(const Dump &dump, size_t first, size_t k, int last_line, Bytes *out)
+int group_bytes(const Dump &dump, size_t first, size_t k, int reversed, Bytes *out)
 {
     for (size_t g = 0; g < k; ++g) {
         Token t = dump.tokens[first + g];
@@ -244,19 +248,28 @@ int group_bytes(const Dump &dump, size_t first, size_t k, int last_line, Bytes *
             return 0;
         if (prefixed)
             t.text += 2, t.length -= 2;
+        // Only a line's last group may be short, where the line's width is
+        // no multiple of the group's (xxd -c 7 -g 3).
         const int final = g + 1 == k;
         if (t.length % 2 != 0 || t.length > dump.group_digits ||
-            (t.length != dump.group_digits && !(final && last_line)))
+            (t.length != dump.group_digits && !final))
             return 0;
+        const size_t at = out->size;
         if (!append_hex_digits(out, t.text, t.length))
             return -1;
+        // Read as words of the other byte order, to tell xxd -e apart.
+        for (size_t a = at, b = out->size; reversed && a + 1 < b; ++a, --b) {
+            const unsigned char keep = out->data[a];
+            out->data[a] = out->data[b - 1];
+            out->data[b - 1] = keep;
+        }
     }
     return 1;
 }
 
 // One reading of the data lines, addresses in `base`.
 Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to, unsigned base,
-                     int has_text, Bytes *bytes, size_t *filled, size_t *stars)
+                     int has_text, int reversed, Bytes *bytes, size_t *filled, size_t *stars)
 {
     Outcome o{REFUSED, from, ""};
     const size_t group_bytes_each = dump.group_digits / 2;
@@ -356,7 +369,7 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
         const size_t most = d.groups;
         for (size_t k = most; k >= 1; --k) {
             bytes->size = start;
-            const int got = group_bytes(dump, d.first, k, last, bytes);
+            const int got = group_bytes(dump, d.first, k, reversed, bytes);
             if (got < 0) {
                 o.verdict = NO_MEMORY;
                 return o;
@@ -391,7 +404,7 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
                 break;
         }
         bytes->size = start;
-        if (!found || group_bytes(dump, d.first, k_found, last, bytes) <= 0) {
+        if (!found || group_bytes(dump, d.first, k_found, reversed, bytes) <= 0) {
             if (!found)
                 snprintf(o.why, sizeof o.why,
                          count >= 0 ? "line %zu: its bytes do not fill it up to the next address, or its text "
@@ -499,7 +512,8 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
             for (unsigned base : bases) {
                 Bytes bytes{nullptr, 0, 0};
                 size_t filled = 0, stars = 0;
-                Outcome o = read_in_base(text, dump, from, to, base, has_text, &bytes, &filled, &stars);
+                Outcome o = read_in_base(text, dump, from, to, base, has_text, 0, &bytes, &filled,
+                                         &stars);
                 if (o.verdict == NO_MEMORY) {
                     bytes_free(&bytes);
                     verdict = NO_MEMORY;
@@ -543,6 +557,19 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                 } else {
                     snprintf(why, room, "%s", best.why);
                     verdict = REFUSED;
+                    // Words in the other byte order, whose text column shows
+                    // the bytes in file order: xxd -e.
+                    Bytes words{nullptr, 0, 0};
+                    size_t filled = 0, stars = 0;
+                    if (dump.group_digits > 2 && has_text &&
+                        read_in_base(text, dump, from, to, 16, has_text, 1, &words, &filled, &stars)
+                                .verdict == HOLDS)
+                        snprintf(why, room,
+                                 "line %zu: groups of %zu digits that are little-endian words, as xxd -e "
+                                 "writes them: their text column shows the bytes in another order. Make "
+                                 "a dump of bytes instead: xxd, hexdump -C or od -An -tx1",
+                                 dump.lines[from].number, dump.group_digits);
+                    bytes_free(&words);
                 }
             }
             bytes_free(&held);
