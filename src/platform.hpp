@@ -60,6 +60,11 @@ FILE *create_beside(const char *path, char *name, size_t room);
 // that failed, and `from` is left.
 int replace_file(const char *from, const char *to);
 
+// 1 when path names a regular file or nothing, which a new file can take
+// the place of; 0 for a device, a pipe or a folder, which must be written
+// as it is; -1 when that cannot be told.
+int is_replaceable(const char *path);
+
 // Removes a file, or an empty folder. 0 when that failed.
 int remove_path(const char *path);
 

@@ -37,6 +37,14 @@ int replace_file(const char *from, const char *to)
     return rename(from, to) == 0;
 }
 
+int is_replaceable(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return errno == ENOENT ? 1 : -1;
+    return S_ISREG(st.st_mode) ? 1 : 0;
+}
+
 int remove_path(const char *path)
 {
     return remove(path) == 0;

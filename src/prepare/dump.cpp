@@ -233,7 +233,7 @@ const char *text_column(const char *from, const char *end, size_t count, int sin
 
 struct Outcome {
     Verdict verdict;
-    size_t reached;  // the line it got to, to name the likeliest base
+    size_t breaks;  // lines whose address does not follow: the likeliest base has fewest
     char why[300];
 };
 
@@ -271,8 +271,7 @@ int group_bytes(const Dump &dump, size_t first, size_t k, int reversed, Bytes *o
 Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to, unsigned base,
                      int has_text, int reversed, Bytes *bytes, size_t *filled, size_t *stars)
 {
-    Outcome o{REFUSED, from, ""};
-    const size_t group_bytes_each = dump.group_digits / 2;
+    Outcome o{REFUSED, 0, ""};
     unsigned long long expected = 0;
     size_t line_width = 0;
     size_t previous_start = 0, previous_count = 0;  // of the last data line's bytes
@@ -280,7 +279,6 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
     int first = 1;
     for (size_t i = from; i < to; ++i) {
         const DumpLine &d = dump.lines[i];
-        o.reached = d.number;
         if (d.kind == BLANK)
             continue;
         if (d.kind == STAR) {
@@ -294,8 +292,14 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             continue;
         }
         unsigned long long address = 0;
-        if (d.address.length != dump.address_digits || !parse_in_base(d.address, base, &address)) {
+        if (d.address.length != dump.address_digits) {
             snprintf(o.why, sizeof o.why, "line %zu: its address is not like the others", d.number);
+            return o;
+        }
+        if (!parse_in_base(d.address, base, &address)) {
+            // No number in this base: the likeliest only where none is.
+            snprintf(o.why, sizeof o.why, "line %zu: its address is no number", d.number);
+            o.breaks = static_cast<size_t>(-2);
             return o;
         }
         if (first) {
@@ -328,14 +332,17 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             expected = address;
             after_star = 0;
         }
+        // A break is counted and read past, so that the base in which the
+        // fewest lines break is the one named.
         if (address != expected) {
-            snprintf(o.why, sizeof o.why,
-                     "line %zu: address %.*s, where the line before ends at another: a line is "
-                     "missing, moved or cut short",
-                     d.number, static_cast<int>(d.address.length), d.address.text);
-            return o;
+            if (o.breaks++ == 0)
+                snprintf(o.why, sizeof o.why,
+                         "line %zu: address %.*s, where the line before ends at another: a line is "
+                         "missing, moved or cut short",
+                         d.number, static_cast<int>(d.address.length), d.address.text);
+            expected = address;
         }
-        if (d.kind == ADDRESS_ONLY) {
+        if (d.kind == ADDRESS_ONLY && o.breaks == 0) {
             // The end: nothing but blank lines may follow.
             for (size_t j = i + 1; j < to; ++j)
                 if (dump.lines[j].kind != BLANK) {
@@ -346,28 +353,19 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             o.verdict = HOLDS;
             return o;
         }
-        // How many bytes this line holds: up to the next address, else (the
-        // last line) what its groups and text column say.
+        if (d.kind == ADDRESS_ONLY)
+            return o;
+        // How many bytes this line holds, from the line alone: its groups,
+        // and where a text column stands, the count it shows. The next
+        // line's address must then follow from it.
         size_t next = i + 1;
         while (next < to && dump.lines[next].kind == BLANK)
             ++next;
         // The last line of bytes, whether an end address follows or not.
         const int last = next == to || dump.lines[next].kind == ADDRESS_ONLY;
-        const int star_next = !last && dump.lines[next].kind == STAR;
-        long long count = -1;
-        if (next < to && !star_next) {
-            unsigned long long next_address = 0;
-            if (dump.lines[next].address.length == dump.address_digits &&
-                parse_in_base(dump.lines[next].address, base, &next_address) && next_address > address)
-                count = static_cast<long long>(next_address - address);
-        } else if (star_next) {
-            count = static_cast<long long>(line_width);
-        }
         const size_t start = bytes->size;
-        size_t k_found = 0;
-        int found = 0;
-        const size_t most = d.groups;
-        for (size_t k = most; k >= 1; --k) {
+        size_t k_found = 0, fits_found = 0, k_full = 0, fits_full = 0;
+        for (size_t k = d.groups; k >= 1; --k) {
             bytes->size = start;
             const int got = group_bytes(dump, d.first, k, reversed, bytes);
             if (got < 0) {
@@ -377,39 +375,43 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             if (got == 0)
                 continue;
             const size_t n = bytes->size - start;
-            if (count >= 0 && static_cast<long long>(n) != count)
-                continue;
             if (line_width != 0 && n > line_width)
                 continue;
             // What follows the groups: the text column, or nothing.
-            const char *after = dump.tokens[d.first + k - 1].text + dump.tokens[d.first + k - 1].length;
-            const char *text_end = nullptr;
-            const char *column = text_column(after, d.end, n, text->single_byte, &text_end);
+            const Token &g = dump.tokens[d.first + k - 1];
+            const char *after = g.text + g.length;
             int fits = 0;
-            if (has_text)
-                fits = column != nullptr && text_agrees(column, text_end, bytes->data + start, n,
-                                                        text->single_byte);
-            else
+            if (has_text) {
+                const char *text_end = nullptr;
+                const char *column = text_column(after, d.end, n, text->single_byte, &text_end);
+                fits = column != nullptr &&
+                       text_agrees(column, text_end, bytes->data + start, n, text->single_byte);
+            } else {
                 fits = trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length == 0;
+            }
             if (!fits)
                 continue;
-            if (found) {
-                snprintf(o.why, sizeof o.why,
-                         "line %zu: its bytes and text column can be told apart in two ways", d.number);
-                return o;
-            }
-            found = 1;
+            ++fits_found;
             k_found = k;
-            if (count >= 0 || !last)
-                break;
+            if (n == line_width)
+                ++fits_full, k_full = k;
+        }
+        // Two ways to read one line: a full one is the one meant, but for
+        // the last line, which may be short.
+        if (fits_found > 1 && fits_full == 1 && !last)
+            k_found = k_full;
+        else if (fits_found > 1) {
+            snprintf(o.why, sizeof o.why,
+                     "line %zu: its bytes and its text column can be told apart in two ways", d.number);
+            return o;
         }
         bytes->size = start;
-        if (!found || group_bytes(dump, d.first, k_found, reversed, bytes) <= 0) {
-            if (!found)
+        if (fits_found == 0 || group_bytes(dump, d.first, k_found, reversed, bytes) <= 0) {
+            if (fits_found == 0)
                 snprintf(o.why, sizeof o.why,
-                         count >= 0 ? "line %zu: its bytes do not fill it up to the next address, or its text "
-                                      "column does not show them"
-                                    : "line %zu: its bytes and its text column do not agree",
+                         has_text ? "line %zu: its text column does not show its bytes, or the line is "
+                                    "cut short"
+                                  : "line %zu: not bytes of the dump's width alone",
                          d.number);
             return o;
         }
@@ -421,16 +423,16 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
                      d.number, n, line_width);
             return o;
         }
-        (void)group_bytes_each;
         previous_start = start;
         previous_count = n;
         expected = address + n;
     }
-    if (after_star) {
+    if (after_star && o.breaks == 0) {
         snprintf(o.why, sizeof o.why, "the dump ends in a * line with no address after it");
         return o;
     }
-    o.verdict = HOLDS;
+    if (o.breaks == 0)
+        o.verdict = HOLDS;
     return o;
 }
 
@@ -508,7 +510,7 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
             const unsigned bases[] = {16, 10, 8};
             Bytes held{nullptr, 0, 0};
             int holds = 0;
-            Outcome best{REFUSED, 0, ""};
+            Outcome best{REFUSED, static_cast<size_t>(-1), ""};
             for (unsigned base : bases) {
                 Bytes bytes{nullptr, 0, 0};
                 size_t filled = 0, stars = 0;
@@ -536,7 +538,7 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                                      stars == 1 ? "" : "s");
                     }
                     holds = 1;
-                } else if (o.reached > best.reached) {
+                } else if (o.breaks < best.breaks || (o.breaks == best.breaks && best.why[0] == '\0')) {
                     best = o;
                 }
                 bytes_free(&bytes);

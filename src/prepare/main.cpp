@@ -234,6 +234,23 @@ int write_pairs(FILE *out, const unsigned char *bytes, size_t count)
 // once complete. 0 when that failed (said); the old file then stands.
 int write_whole(const char *path, const unsigned char *bytes, size_t count)
 {
+    const int replaceable = is_replaceable(path);
+    if (replaceable < 0) {
+        say_about("cannot tell what ", path, " is");
+        return 0;
+    }
+    if (replaceable == 0) {
+        // A device or a pipe is written as it is; nothing can stand in for it.
+        FILE *out = open_file(path, "wb");
+        int written = out != nullptr && write_pairs(out, bytes, count);
+        if (out != nullptr) {
+            written &= fflush(out) == 0;
+            written &= fclose(out) == 0;
+        }
+        if (!written)
+            say_about("cannot write ", path, "");
+        return written;
+    }
     char temporary[4096];
     FILE *out = create_beside(path, temporary, sizeof temporary);
     if (out == nullptr) {

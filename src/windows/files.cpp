@@ -72,6 +72,24 @@ int replace_file(const char *from, const char *to)
     return moved;
 }
 
+int is_replaceable(const char *path)
+{
+    wchar_t *wide = wide_of(path);
+    if (wide == nullptr)
+        return -1;
+    HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const DWORD why = GetLastError();
+    free(wide);
+    if (h == INVALID_HANDLE_VALUE)
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 1 : -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD type = GetFileType(h);
+    const int disk = type == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
+}
+
 int remove_path(const char *path)
 {
     wchar_t *wide = wide_of(path);

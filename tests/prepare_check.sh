@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# orvalinth-prepare end to end: one table of real dumps, each made by the
+# real tool where Debian has it (xxd, hexdump, od, objcopy, tcpdump, gdb,
+# basenc, sha256sum, wine's regedit) and otherwise by the documented layout
+# (Format-Hex, certutil, Wireshark, Get-FileHash), each prepared to exactly
+# the bytes it stands for; damaged inputs, each refused by its line number
+# with OUTPUT untouched; and the conventions of the command line. Run as
+# `prepare_check.sh PREPARE [EMULATOR WORDS...]`.
+set -u
+here=$(dirname "$(realpath "$0")")
+. "$here/docs_lib.sh"
+. "$here/program_lib.sh"
+for tool in xxd od hexdump objcopy sha256sum basenc; do
+  command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prog=$(program_behind "$work" "$@")
+cd "$work" || exit 1
+
+# The bytes every dump stands for: every value, a run of zeros that dumps
+# without -v fold into a * line, text, and noise.
+{ head -c 256 "$here/fuzz_corpus/every_byte"; head -c 96 /dev/zero
+  printf 'Hello, world!\n'; head -c 34 /dev/urandom; } > bytes.bin
+
+# Runs the program on dump.txt into clean.hex; its status, and what it said.
+prepare() {  # then options
+  rm -f clean.hex said.txt
+  "$prog" "$@" dump.txt clean.hex > shown.txt 2> said.txt
+}
+
+# A row: the dump is made by the command, and must give `expected`.
+row() {  # what, the bytes file it stands for, then the command that writes dump.txt
+  local what=$1 expected=$2
+  shift 2
+  if ! "$@" > dump.txt 2>/dev/null; then
+    fail "$what: the dump could not be made"
+    return
+  fi
+  prepare
+  local status=$?
+  if [ "$status" -eq 0 ] && xxd -r -p clean.hex | cmp -s - "$expected" &&
+     ! grep -q '[^0-9a-f]' clean.hex; then
+    ok "$what"
+  else
+    fail "$what: status $status"
+    head -n 5 said.txt
+  fi
+}
+
+# A tcpdump capture of one ICMP packet, made byte by byte: a pcap header,
+# a record header, then the frame.
+frame=ffffffffffff0200000000010800$(
+  printf '450000360001000040017cc47f0000017f000001'
+  printf '0800a3d800010001'; xxd -p -l 26 bytes.bin | tr -d '\n')
+printf '%s' "$frame" | xxd -r -p > frame.bin
+tail -c +15 frame.bin > ip.bin
+{ printf 'd4c3b2a1020004000000000000000000ffff000001000000'
+  printf '00f1536500000000%02x000000%02x000000' "$(stat -c %s frame.bin)" "$(stat -c %s frame.bin)"; } |
+  xxd -r -p > head.bin
+cat head.bin frame.bin > one.pcap
+
+# gdb's x/xb on a program's array of the bytes.
+gdb_dump() {
+  { echo 'unsigned char dumped[] = {'; xxd -i < bytes.bin; echo '}; int main(void) { return dumped[0]; }'; } > g.c
+  cc -g -O0 -o g g.c 2>/dev/null && gdb -batch -ex "x/$(stat -c %s bytes.bin)xb dumped" ./g 2>/dev/null
+}
+
+# Wireshark's "Copy as Hex Dump": a 4-digit offset, three spaces, the bytes
+# with one more space after the eighth, three spaces, the text.
+wireshark_dump() {
+  decimal_of() { od -An -v -tu1 "$1" | tr -s ' ' '\n' | sed '/^$/d'; }
+  decimal_of bytes.bin | awk '
+    function flush() { if (n) printf "%04x   %-48s  %s\n", at, hex, text; at += n; n = 0; hex = ""; text = "" }
+    { hex = hex (n == 8 ? "  " : n ? " " : "") sprintf("%02x", $1)
+      text = text ($1 >= 32 && $1 < 127 ? sprintf("%c", $1) : ".")
+      if (++n == 16) flush() }
+    END { flush() }'
+}
+
+# Get-FileHash as its table shows it, with CR LF line ends.
+get_filehash() {
+  printf '\r\nAlgorithm       Hash                                                                   Path\r\n'
+  printf -- '---------       ----                                                                   ----\r\n'
+  printf 'SHA256          %s       C:\\orvalinth\\bytes.bin\r\n\r\n\r\n' "$(sha256sum bytes.bin | cut -c 1-64 | tr a-f A-F)"
+}
+# certutil -hashfile.
+certutil_hashfile() {
+  printf 'SHA256 hash of C:\\orvalinth\\bytes.bin:\r\n%s\r\nCertUtil: -hashfile command completed successfully.\r\n' \
+    "$(sha256sum bytes.bin | cut -c 1-64)"
+}
+sha256sum bytes.bin | cut -c 1-64 | xxd -r -p > digest.bin
+
+# wine's regedit: a REG_BINARY value among others, exported as UTF-16.
+regedit_dump() {
+  command -v wine >/dev/null || return 1
+  export WINEPREFIX=$work/wine WINEDEBUG=-all
+  local key='HKCU\Software\orvalinth-tests'
+  timeout 300 wine reg add "$key" /v Blob /t REG_BINARY /d "$(xxd -p bytes.bin | tr -d '\n')" /f &&
+    timeout 60 wine reg add "$key" /v Name /t REG_SZ /d orvalinth /f &&
+    timeout 60 wine regedit /e 'Z:'"${work//\//\\}"'\export.reg' "${key/HKCU/HKEY_CURRENT_USER}" &&
+    cat export.reg
+} >/dev/null 2>&1
+
+# The kinds Microsoft documents, made by their layout (docs_lib.sh), into
+# layout.txt standing for layout.bin.
+layout() {  # what make_dump names
+  make_dump "$here/fuzz_corpus/every_byte" "$1" && mv original.bin layout.bin &&
+    mv dump.txt layout.txt
+}
+
+row "xxd" bytes.bin xxd bytes.bin
+for c in 8 13 32; do
+  for g in 1 2 4 8; do row "xxd -c $c -g $g" bytes.bin xxd -c "$c" -g "$g" bytes.bin; done
+done
+row "xxd -a (zeros folded into *)" bytes.bin xxd -a bytes.bin
+row "xxd -u" bytes.bin xxd -u bytes.bin
+row "xxd -p" bytes.bin xxd -p bytes.bin
+row "xxd -i, the list alone" bytes.bin bash -c 'xxd -i < bytes.bin'
+row "xxd -i, a whole C array" bytes.bin xxd -i bytes.bin
+row "hexdump -C" bytes.bin hexdump -C bytes.bin
+row "hexdump -C -v" bytes.bin hexdump -C -v bytes.bin
+for a in x d o; do row "od -tx1 -A$a" bytes.bin od -tx1 -A"$a" bytes.bin; done
+row "od -An -tx1 -v" bytes.bin od -An -tx1 -v bytes.bin
+row "od -tx1 -v" bytes.bin od -tx1 -v bytes.bin
+row "od -tx1z -Ax" bytes.bin od -tx1z -Ax bytes.bin
+row "basenc --base16" bytes.bin basenc --base16 bytes.bin
+row "objcopy -O ihex" bytes.bin objcopy -I binary -O ihex bytes.bin /dev/stdout
+row "objcopy -O srec" bytes.bin objcopy -I binary -O srec bytes.bin /dev/stdout
+row "sha256sum" digest.bin sha256sum bytes.bin
+row "Get-FileHash" digest.bin get_filehash
+row "certutil -hashfile" digest.bin certutil_hashfile
+row "Wireshark's hex dump" bytes.bin wireshark_dump
+for kind in '`Format-Hex` output from PowerShell 7' \
+            '`Format-Hex` output from Windows PowerShell 5.1, saved with `>`' \
+            '`certutil -encodehex` output, the default type' \
+            '`certutil -encodehex` output of type 4' '`certutil -encodehex` output of type 12' \
+            'a file made by Windows PowerShell 5.1 with `>`' 'a file saved as UTF-16 BE' \
+            'a Notepad file' 'hex with colons' 'a `key = value` line among others, here the key `data`'; do
+  if layout "$kind"; then
+    row "$kind" layout.bin cat layout.txt
+  else
+    fail "$kind: no dump of its layout"
+  fi
+done
+if command -v tcpdump >/dev/null; then
+  row "tcpdump -x" ip.bin tcpdump -r one.pcap -n -x
+  row "tcpdump -xx" frame.bin tcpdump -r one.pcap -n -xx
+  row "tcpdump -X" ip.bin tcpdump -r one.pcap -n -X
+else
+  echo "skip tcpdump: not installed"
+fi
+if command -v gdb >/dev/null && command -v cc >/dev/null; then
+  row "gdb x/xb" bytes.bin gdb_dump
+else
+  echo "skip gdb x/xb: no gdb or cc"
+fi
+if regedit_dump; then
+  row "regedit's .reg export (hex: with \\ continuations, UTF-16)" bytes.bin cat export.reg
+else
+  echo "skip regedit: no wine to export a .reg with"
+fi
+
+# Bare hex in every arrangement a person pastes.
+xxd -p -c 1 bytes.bin > pairs.txt
+for arrangement in "paste -sd ' '" "paste -sd ','" "paste -sd '-'" "sed 's/^/0x/' | paste -sd ' '" \
+                   "sed 's/^/\\\\x/' | paste -sd ''" "sed 's/^/\$/' | paste -sd ' '" \
+                   "sed 's/^/%/' | paste -sd ''" "sed 's/$/h/' | paste -sd ' '" \
+                   "paste -sd '' | sed 's/^/0x/'" "tr a-f A-F | paste -sd '\\t'" \
+                   "paste -d ' ' - - - - - - - -"; do
+  row "bare hex: $arrangement" bytes.bin bash -c "$arrangement < pairs.txt"
+done
+# Line ends and a Ctrl-Z at the end.
+row "CR line ends" bytes.bin bash -c "xxd bytes.bin | tr '\\n' '\\r'"
+row "CR LF line ends and a Ctrl-Z" bytes.bin bash -c "xxd bytes.bin | sed 's/\$/\\r/'; printf '\\x1a'"
+row "UTF-16 LE without a mark" bytes.bin bash -c "xxd bytes.bin | iconv -t UTF-16LE"
+row "UTF-16 BE without a mark" bytes.bin bash -c "xxd bytes.bin | iconv -t UTF-16BE"
+row "UTF-8 with a mark" bytes.bin bash -c "printf '\\xEF\\xBB\\xBF'; xxd bytes.bin"
+
+# Dumps of words: refused, saying how to make a dump of bytes; a * line
+# with no address after it to say what it stands for, refused.
+refused() {  # what, what the message must hold, then options
+  local what=$1 says=$2
+  shift 2
+  printf 'old' > clean.hex
+  "$prog" "$@" dump.txt clean.hex > shown.txt 2> said.txt
+  local status=$?
+  if [ "$status" -eq 1 ] && [ "$(cat clean.hex)" = old ] && grep -q -- "$says" said.txt &&
+     [ ! -s shown.txt ] && ! ls clean.hex.*.tmp > /dev/null 2>&1; then
+    ok "refused: $what"
+  else
+    fail "not refused as it should be: $what: status $status"
+    cat said.txt
+  fi
+}
+for words in "od -x" "od -tx2 -Ax" "hexdump" "xxd -e" "xxd -e -g 8"; do
+  $words bytes.bin > dump.txt
+  refused "$words" "dump of bytes instead"
+done
+od -An -tx1 bytes.bin > dump.txt
+refused "od -An without -v, whose * lines have no address" "line 18:"
+
+# Damaged inputs, each refused by its line, OUTPUT untouched.
+xxd bytes.bin > good.txt
+damage() {  # what, the line the message names, then the command that damages good.txt
+  local what=$1 line=$2
+  shift 2
+  "$@" > dump.txt
+  refused "$what" "line $line:"
+}
+damage "xxd: a line deleted" 5 sed 5d good.txt
+damage "xxd: two lines swapped" 3 awk 'NR == 3 { held = $0; next } { print } NR == 4 { print held }' good.txt
+damage "xxd: a line cut short" 6 sed '6s/ [0-9a-f]\{4\}  .*//' good.txt
+hello=$(grep -n 'Hello' good.txt | cut -d: -f1)
+damage "xxd: a text column that disagrees" "$hello" sed "${hello}s/Hello/Jello/" good.txt
+hexdump -C bytes.bin > good.txt
+damage "hexdump -C: a line deleted" 2 sed 2d good.txt
+damage "hexdump -C: the end address changed" "$(wc -l < good.txt)" sed '$s/^00000190$/000001a0/' good.txt
+objcopy -I binary -O ihex bytes.bin good.txt
+damage "Intel HEX: a checksum changed" 3 sed '3s/..$/00/' good.txt
+damage "Intel HEX: a record cut short" 4 sed '4s/....$//' good.txt
+sed '$d' good.txt > dump.txt
+refused "Intel HEX: no end record" "no end-of-file record"
+objcopy -I binary -O srec bytes.bin good.txt
+damage "S-records: a checksum changed" 3 sed '3s/..$/00/' good.txt
+damage "S-records: a record cut short" 4 sed '4s/....$//' good.txt
+# A count record, S5, that counts 1 data record, before the termination.
+damage "S-records: a count record that counts another number" "$(wc -l < good.txt)" \
+  sed '$i S5030001FB' good.txt
+xxd -i bytes.bin > good.txt
+damage "xxd -i: a length that disagrees" "$(wc -l < good.txt)" sed '$s/= [0-9]*;/= 1;/' good.txt
+
+# Two readings that give different bytes: both named, --kind chooses.
+printf '0000: 0100 0200\n' > dump.txt
+refused "two readings that disagree" "choose one with --kind"
+prepare --kind=bare
+[ $? -eq 0 ] && [ "$(cat clean.hex)" = 000001000200 ] && ok "--kind chooses a reading" ||
+  fail "--kind does not choose: $(cat said.txt)"
+# Several values: listed, --name picks one.
+printf 'first = 0a0b\nsecond = 0c0d\n' > dump.txt
+refused "several values" "'first' (line 1, 2 bytes) 'second'"
+prepare --name second
+[ $? -eq 0 ] && [ "$(cat clean.hex)" = 0c0d ] && ok "--name picks a value" ||
+  fail "--name does not pick: $(cat said.txt)"
+
+# The conventions of the command line.
+"$prog" --help > shown.txt 2> said.txt
+[ $? -eq 0 ] && grep -q '^Usage: orvalinth-prepare ' shown.txt && [ ! -s said.txt ] &&
+  ok "--help on standard output, status 0" || fail "--help"
+"$prog" --version > shown.txt 2> said.txt
+[ $? -eq 0 ] && grep -qx 'orvalinth-prepare [0-9.]*' shown.txt && [ ! -s said.txt ] &&
+  ok "--version on standard output, status 0" || fail "--version"
+for args in "" "dump.txt" "--frobnicate dump.txt clean.hex" "--kind=none dump.txt clean.hex" \
+            "a b c"; do
+  # shellcheck disable=SC2086
+  "$prog" $args > shown.txt 2> said.txt
+  [ $? -eq 2 ] && grep -q '^orvalinth-prepare: ' said.txt && [ ! -s shown.txt ] &&
+    ok "unusable arguments '$args': status 2, said on standard error" ||
+    fail "unusable arguments '$args'"
+done
+xxd bytes.bin > dump.txt
+rm -f missing.txt
+"$prog" missing.txt clean.hex > shown.txt 2> said.txt
+[ $? -eq 2 ] && grep -q "cannot open 'missing.txt'" said.txt && ok "a missing input: status 2" ||
+  fail "a missing input"
+cp dump.txt kept.txt
+ln -sf dump.txt link.txt
+for same in dump.txt ./dump.txt link.txt "$work/dump.txt"; do
+  "$prog" dump.txt "$same" > shown.txt 2> said.txt
+  [ $? -eq 2 ] && cmp -s dump.txt kept.txt && grep -q "is the input file" said.txt &&
+    ok "OUTPUT $same is INPUT: refused, INPUT untouched" || fail "OUTPUT $same is INPUT"
+done
+printf 'old' > clean.hex
+"$prog" dump.txt nofolder/clean.hex > shown.txt 2> said.txt
+[ $? -eq 2 ] && [ ! -e nofolder ] && ok "an output that cannot be created: status 2" ||
+  fail "an output that cannot be created"
+
+# Over 1024 bytes: pieces of 2048 digits in a new folder; orvalinth on each,
+# joined in order, gives the bytes; an existing folder is refused.
+head -c 2500 /dev/urandom > long.bin
+xxd long.bin > dump.txt
+"$prog" --split dump.txt pieces > shown.txt 2> said.txt
+status=$?
+joined=$(for piece in pieces/part*.hex; do xxd -r -p "$piece"; done | cmp -s - long.bin && echo yes)
+if [ "$status" -eq 0 ] && [ "$(ls pieces)" = "$(printf 'part0000.hex\npart0001.hex\npart0002.hex')" ] &&
+   [ "$(wc -c < pieces/part0000.hex)" -eq 2048 ] && [ "$joined" = yes ] && grep -q '3 pieces' said.txt; then
+  ok "--split: three pieces of at most 2048 digits in a new folder"
+else
+  fail "--split: status $status, $(ls pieces 2>&1)"
+fi
+"$prog" --split dump.txt pieces > shown.txt 2> said.txt
+[ $? -eq 2 ] && [ "$(ls pieces | wc -l)" -eq 3 ] && ok "--split refuses a folder that exists" ||
+  fail "--split into a folder that exists"
+prepare
+grep -q 'over 1024 bytes: 3 runs of orvalinth' said.txt && ok "the report counts the runs" ||
+  fail "the report does not count the runs: $(cat said.txt)"
+
+# Standard input and output, as Unix filters allow.
+if ! grep -q 'INPUT may be -' <("$prog" --help); then
+  echo "skip standard input and output: this system names files only"
+else
+  xxd bytes.bin | "$prog" - - > piped.hex 2> said.txt
+  [ $? -eq 0 ] && xxd -r -p piped.hex | cmp -s - bytes.bin && ok "- for standard input and output" ||
+    fail "- for standard input and output"
+  # Through a link, so that a guard that failed would replace the link,
+  # never the device itself.
+  ln -s /dev/full full
+  xxd bytes.bin | "$prog" - full > shown.txt 2> said.txt
+  [ $? -eq 2 ] && grep -q 'cannot write' said.txt && [ -c /dev/full ] &&
+    ok "a device that is full: written as it is, the failure said, status 2" || fail "a full disk"
+fi
+exit "$failed"
