@@ -244,11 +244,12 @@ prepare --name second
   fail "--name does not pick: $(cat said.txt)"
 
 # The conventions of the command line.
+# A Windows console's lines end in CR LF.
 "$prog" --help > shown.txt 2> said.txt
 [ $? -eq 0 ] && grep -q '^Usage: orvalinth-prepare ' shown.txt && [ ! -s said.txt ] &&
   ok "--help on standard output, status 0" || fail "--help"
 "$prog" --version > shown.txt 2> said.txt
-[ $? -eq 0 ] && grep -qx 'orvalinth-prepare [0-9.]*' shown.txt && [ ! -s said.txt ] &&
+[ $? -eq 0 ] && tr -d '\r' < shown.txt | grep -qx 'orvalinth-prepare [0-9.]*' && [ ! -s said.txt ] &&
   ok "--version on standard output, status 0" || fail "--version"
 for args in "" "dump.txt" "--frobnicate dump.txt clean.hex" "--kind=none dump.txt clean.hex" \
             "a b c"; do

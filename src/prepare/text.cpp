@@ -92,6 +92,7 @@ char *utf16_to_utf8(const unsigned char *input, size_t size, int big_endian, siz
         const unsigned first = input[2 * i], second = input[2 * i + 1];
         wide[i] = static_cast<wchar_t>(big_endian ? first << 8 | second : second << 8 | first);
     }
+    wide[units] = L'\0';
     *out_size = utf8_from_utf16(wide, units, utf8);
     free(wide);
     return utf8;
