@@ -1,4 +1,5 @@
-# Installing: bin/orvalinth, its manual and what Debian asks of a package;
+# Installing: bin/orvalinth and bin/orvalinth-prepare, their manuals and what
+# Debian asks of a package;
 # for the Windows build the contents of its zip. release/run makes the
 # packages from what this installs.
 include(GNUInstallDirs)
@@ -8,15 +9,22 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 # The manual carries the version of project().
 set(MAN_PAGE ${PROJECT_BINARY_DIR}/orvalinth.1)
 configure_file(${PROJECT_SOURCE_DIR}/man/orvalinth.1.in ${MAN_PAGE} @ONLY)
+set(PREPARE_MAN_PAGE ${PROJECT_BINARY_DIR}/orvalinth-prepare.1)
+configure_file(${PROJECT_SOURCE_DIR}/man/orvalinth-prepare.1.in ${PREPARE_MAN_PAGE} @ONLY)
 # The manual page is for the systems that have man; the Windows zip's
 # README.txt is the manual of its own system.
 if(NOT WIN32)
   set(MANUAL ${PROJECT_BINARY_DIR}/orvalinth.1.gz)
-  add_custom_command(OUTPUT ${MANUAL}
-                     COMMAND ${CMAKE_COMMAND} -DPAGE=${MAN_PAGE} -DOUT=${MANUAL}
-                             -P ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake
-                     DEPENDS ${MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake)
-  add_custom_target(manual ALL DEPENDS ${MANUAL})
+  set(PREPARE_MANUAL ${PROJECT_BINARY_DIR}/orvalinth-prepare.1.gz)
+  foreach(pair "${MAN_PAGE};${MANUAL}" "${PREPARE_MAN_PAGE};${PREPARE_MANUAL}")
+    list(GET pair 0 page)
+    list(GET pair 1 compressed)
+    add_custom_command(OUTPUT ${compressed}
+                       COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DOUT=${compressed}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake
+                       DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake)
+  endforeach()
+  add_custom_target(manual ALL DEPENDS ${MANUAL} ${PREPARE_MANUAL})
 endif()
 set(MAINTAINER "The orvalinth developers <developers@orvalinth.invalid>")
 if(WIN32)
@@ -36,11 +44,11 @@ if(WIN32)
     list(APPEND WINDOWS_TEXTS ${PROJECT_BINARY_DIR}/${to})
   endforeach()
   add_custom_target(windows_texts ALL DEPENDS ${WINDOWS_TEXTS})
-  install(TARGETS orvalinth RUNTIME DESTINATION .)
+  install(TARGETS orvalinth orvalinth_prepare_program RUNTIME DESTINATION .)
   install(FILES ${WINDOWS_TEXTS} ${PROJECT_SOURCE_DIR}/examples/hello.hex DESTINATION .)
 else()
-  install(TARGETS orvalinth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS orvalinth orvalinth_prepare_program RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${MANUAL} ${PREPARE_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # What Debian asks of every package: its copyright and its changelog, made
   # from LICENSE and CHANGELOG.md.
   set(COPYRIGHT ${PROJECT_BINARY_DIR}/copyright)

@@ -84,11 +84,12 @@ buildinfo_checksums() {  # folder
 
 # What the Windows zip holds, in its one folder.
 zip_files() {
-  printf '%s\n' LICENSE.txt README.txt hello.hex orvalinth.exe
+  printf '%s\n' LICENSE.txt README.txt hello.hex orvalinth-prepare.exe orvalinth.exe
 }
 
 # What the Debian package installs, beside its folders.
 package_files() {
-  printf '%s\n' ./usr/bin/$name ./usr/share/doc/$name/changelog.gz \
-    ./usr/share/doc/$name/copyright ./usr/share/man/man1/$name.1.gz
+  printf '%s\n' ./usr/bin/$name ./usr/bin/$name-prepare ./usr/share/doc/$name/changelog.gz \
+    ./usr/share/doc/$name/copyright ./usr/share/man/man1/$name-prepare.1.gz \
+    ./usr/share/man/man1/$name.1.gz
 }
