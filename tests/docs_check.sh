@@ -5,21 +5,24 @@
 # and by the bash equivalent of its PowerShell one; the message table holds
 # what the program prints; and the scripts that check for a failed
 # conversion tell success from failure. Run as
-# `docs_check.sh PROGRAM SOURCE_DIR MANUAL [EMULATOR WORDS...]`, MANUAL being
-# the configured page.
+# `docs_check.sh PROGRAM PREPARE SOURCE_DIR MANUAL PREPARE_MANUAL [EMULATOR
+# WORDS...]`, PREPARE being orvalinth-prepare and the manuals the configured
+# pages.
 set -u
 . "$(dirname "$(realpath "$0")")/docs_lib.sh"
 . "$(dirname "$(realpath "$0")")/program_lib.sh"
-src=$(realpath "$2")
-manual=$(realpath "$3")
+src=$(realpath "$3")
+manual=$(realpath "$4")
+prepare_manual=$(realpath "$5")
 for tool in xxd od hexdump iconv objcopy sha256sum; do
   command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prog=$(program_behind "$work" "$1" "${@:4}")
+prog=$(program_behind "$work" "$1" "${@:6}")
 mkdir "$work/bin"
 ln -s "$prog" "$work/bin/orvalinth"
+ln -s "$(program_behind "$work" "$2" "${@:6}")" "$work/bin/orvalinth-prepare"
 # The name by which the bash equivalents of PowerShell commands call it.
 ln -s "$prog" "$work/bin/orvalinth_exe"
 export PATH=$work/bin:$PATH LC_ALL=C.UTF-8
@@ -66,17 +69,20 @@ done
 [ "$examples" -gt 0 ] || fail "README: no console example found"
 
 
-# The manual's examples, between .EX and .EE, without the roff escapes.
-sed -n '/^\.EX$/,/^\.EE$/p' "$manual" |
-  unroff |
-  awk -v out="$work/manual" '/^\.EX$/ { n++; next } /^\.EE$/ { next } { print > (out "." n) }'
-examples=0
-for example in "$work"/manual.*; do
-  [ -e "$example" ] || continue
-  run_console "$example" "manual"
-  examples=$((examples + 1))
+# The manuals' examples, between .EX and .EE, without the roff escapes.
+for page in "$manual" "$prepare_manual"; do
+  where=$(basename "$page")
+  sed -n '/^\.EX$/,/^\.EE$/p' "$page" |
+    unroff |
+    awk -v out="$work/$where" '/^\.EX$/ { n++; next } /^\.EE$/ { next } { print > (out "." n) }'
+  examples=0
+  for example in "$work/$where".*; do
+    [ -e "$example" ] || continue
+    run_console "$example" "$where"
+    examples=$((examples + 1))
+  done
+  [ "$examples" -gt 0 ] || fail "$where: no example found"
 done
-[ "$examples" -gt 0 ] || fail "manual: no example found"
 
 # The README's first command is the general command.
 first=$(sed -n '/^```sh$/{n;p;q}' "$src/README.md")

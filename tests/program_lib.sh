@@ -10,7 +10,9 @@ program_behind() {
     echo "$prog"
     return
   fi
-  printf '#!/usr/bin/env bash\nexec %s "$@"\n' "$(printf '%q ' "$@" "$prog")" > "$work/emulated"
-  chmod 755 "$work/emulated"
-  echo "$work/emulated"
+  local script
+  script=$work/emulated-$(basename "$prog")
+  printf '#!/usr/bin/env bash\nexec %s "$@"\n' "$(printf '%q ' "$@" "$prog")" > "$script"
+  chmod 755 "$script"
+  echo "$script"
 }
