@@ -35,6 +35,7 @@ fresh() {
   local dir
   dir=$(mktemp -d -p "$work")
   cp "$exe" "$dir/orvalinth.exe"
+  cp "$(dirname "$exe")/orvalinth-prepare.exe" "$dir/orvalinth-prepare.exe"
   printf 48656c6c6f2c20776f726c64210a > "$dir/hello.hex"
   echo "$dir"
 }
