@@ -154,7 +154,7 @@ if command -v zip >/dev/null && command -v dpkg-deb >/dev/null; then
   check "release/check finds a zip text without CR LF" damaged "has a line end without CR" \
     'd=$(mktemp -d) && cd "$d" && unzip -q "$1"/*.zip && printf "LF only\n" > */README.txt &&
      rm "$1"/*.zip && zip -q -X -r "$1/$name-$version-win32.zip" * && sums "$1"'
-  check "release/check finds a package with a file missing" damaged "installs other files (< missing, > not wanted): < ./usr/share/man/man1/$name.1.gz" \
+  check "release/check finds a package with a file missing" damaged "installs other files (< missing, > not wanted): < ./usr/share/man/man1/$name-prepare.1.gz" \
     'd=$(mktemp -d) && dpkg-deb -R "$1"/*.deb "$d" && rm "$d"/usr/share/man/man1/* &&
      dpkg-deb --root-owner-group --build "$d" "$1"/*.deb > /dev/null && sums "$1"'
   check "release/check finds a tarball whose files differ from its MANIFEST" damaged "differ from its MANIFEST" \

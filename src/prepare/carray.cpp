@@ -28,6 +28,13 @@ int array_opening(Line line, Line *name, char *close, const char **after)
     else
         return 0;
     *after = open + 1;
+    // Before the '=' only words and one [N]: "static const uint8_t a[16]".
+    if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
+        return 0;
+    for (const char *c = line.text; c < eq; ++c)
+        if (!isalnum(static_cast<unsigned char>(*c)) && *c != '_' && !is_blank(*c) && *c != '[' &&
+            *c != ']')
+            return 0;
     // The name: the last word before the '=' (and before any "[]").
     const char *n_end = eq;
     while (n_end > line.text && (is_blank(n_end[-1]) || n_end[-1] == ']' || n_end[-1] == '['))

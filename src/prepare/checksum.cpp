@@ -45,9 +45,19 @@ size_t leading_digest(Line line, Bytes *bytes, const char **rest)
     while (c < end && hex_value(*c) >= 0)
         ++c, ++digits;
     *rest = c;
-    if (digits == 0 || digits % 2 != 0)
+    if (!digest_length(digits))
         return 0;
     return append_hex_digits(bytes, run, digits) ? digits : 0;
+}
+
+// Where `what` stands in the line, or null; lines are not NUL-terminated.
+const char *find_in_line(Line line, const char *what)
+{
+    const size_t n = strlen(what);
+    for (size_t i = 0; i + n <= line.length; ++i)
+        if (memcmp(line.text + i, what, n) == 0)
+            return line.text + i;
+    return nullptr;
 }
 
 }  // namespace
@@ -69,6 +79,13 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         ++lines;
         Bytes bytes{nullptr, 0, 0};
         const char *rest = nullptr;
+        // Most lines of most files are none of these: a line that starts
+        // neither with a digest's run of digits nor with a capital is passed.
+        size_t run = 0;
+        while (run < line.length && run < 32 && hex_value(line.text[run]) >= 0)
+            ++run;
+        if (expect_digits == 0 && run < 32 && !(line.text[0] >= 'A' && line.text[0] <= 'Z'))
+            continue;
         if (expect_digits != 0) {
             // certutil: the digest alone, in pairs apart on older Windows.
             char joined[260];
@@ -89,8 +106,14 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
             continue;
         }
         // certutil's heading: "SHA256 hash of NAME:" (or "file NAME:").
-        const char *hash_of = strstr(line.text, " hash of ");
-        if (hash_of != nullptr && hash_of < line.text + line.length && line.text[line.length - 1] == ':') {
+        size_t first_word = 0;
+        while (first_word < line.length && (hex_value(line.text[first_word]) >= 0 ||
+                                            (line.text[first_word] >= 'A' && line.text[first_word] <= 'Z')))
+            ++first_word;
+        const char *hash_of = first_word > 0 && digits_of(line.text, first_word) != 0
+                                  ? find_in_line(line, " hash of ")
+                                  : nullptr;
+        if (hash_of == line.text + first_word && first_word > 0 && line.text[line.length - 1] == ':') {
             expect_digits = digits_of(line.text, static_cast<size_t>(hash_of - line.text));
             pending_name = hash_of + 9;
             pending_length = static_cast<size_t>(line.text + line.length - 1 - pending_name);

@@ -202,19 +202,22 @@ int text_agrees(const char *text, const char *end, const unsigned char *bytes, s
     return c == end;
 }
 
-// The text column of a line: the last `count` characters, after blanks, or
-// between the bars of hexdump -C. Null where there is none of that shape.
+// The text column of a line: between the bars of hexdump -C or the angle
+// brackets of od -tx1z when `bracketed`, else the last `count` characters,
+// after blanks. Null where there is none of that shape.
 const char *text_column(const char *from, const char *end, size_t count, int single_byte,
-                        const char **text_end)
+                        int bracketed, const char **text_end)
 {
-    const char *bar = from;
-    while (bar < end && is_blank(*bar))
-        ++bar;
-    // Between bars (hexdump -C) or angle brackets (od -tx1z).
-    if (bar < end && end - bar >= 2 &&
-        ((*bar == '|' && end[-1] == '|') || (*bar == '>' && end[-1] == '<'))) {
-        *text_end = end - 1;
-        return bar + 1;
+    if (bracketed) {
+        const char *bar = from;
+        while (bar < end && is_blank(*bar))
+            ++bar;
+        if (bar < end && end - bar >= 2 &&
+            ((*bar == '|' && end[-1] == '|') || (*bar == '>' && end[-1] == '<'))) {
+            *text_end = end - 1;
+            return bar + 1;
+        }
+        return nullptr;
     }
     // Characters counted from the end: the column may begin with a space.
     const char *start = end;
@@ -241,6 +244,9 @@ struct Outcome {
 // perhaps the last, which may be shorter on the last line. 0 if they are not.
 int group_bytes(const Dump &dump, size_t first, size_t k, int reversed, Bytes *out)
 {
+    // Room for the whole line at once; the groups then go straight in.
+    if (!bytes_reserve(out, k * (dump.group_digits / 2)))
+        return -1;
     for (size_t g = 0; g < k; ++g) {
         Token t = dump.tokens[first + g];
         const int prefixed = t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X');
@@ -255,8 +261,10 @@ int group_bytes(const Dump &dump, size_t first, size_t k, int reversed, Bytes *o
             (t.length != dump.group_digits && !final))
             return 0;
         const size_t at = out->size;
-        if (!append_hex_digits(out, t.text, t.length))
-            return -1;
+        unsigned char *to = out->data + at;
+        for (size_t d = 0; d < t.length; d += 2)
+            *to++ = static_cast<unsigned char>(hex_value(t.text[d]) << 4 | hex_value(t.text[d + 1]));
+        out->size = static_cast<size_t>(to - out->data);
         // Read as words of the other byte order, to tell xxd -e apart.
         for (size_t a = at, b = out->size; reversed && a + 1 < b; ++a, --b) {
             const unsigned char keep = out->data[a];
@@ -365,9 +373,21 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
         const int last = next == to || dump.lines[next].kind == ADDRESS_ONLY;
         const size_t start = bytes->size;
         size_t k_found = 0, fits_found = 0, k_full = 0, fits_full = 0;
-        for (size_t k = d.groups; k >= 1; --k) {
+        // A line between others holds as many bytes as the first: only
+        // that many groups need trying. The first and the last line are
+        // tried every way.
+        size_t most = d.groups, least = 1;
+        if (line_width != 0 && !last && dump.group_digits >= 2) {
+            const size_t each = dump.group_digits / 2;
+            most = least = (line_width + each - 1) / each;
+            if (most > d.groups)
+                most = least = d.groups;
+        }
+        size_t parsed = 0;  // the groups whose bytes the buffer holds
+        for (size_t k = most; k >= least; --k) {
             bytes->size = start;
             const int got = group_bytes(dump, d.first, k, reversed, bytes);
+            parsed = got > 0 ? k : 0;
             if (got < 0) {
                 o.verdict = NO_MEMORY;
                 return o;
@@ -381,12 +401,16 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             const Token &g = dump.tokens[d.first + k - 1];
             const char *after = g.text + g.length;
             int fits = 0;
-            if (has_text) {
+            // A plain column may begin and end with a bar or a bracket of
+            // its own: both shapes are tried.
+            for (int bracketed = 1; has_text && bracketed >= 0 && !fits; --bracketed) {
                 const char *text_end = nullptr;
-                const char *column = text_column(after, d.end, n, text->single_byte, &text_end);
+                const char *column =
+                    text_column(after, d.end, n, text->single_byte, bracketed, &text_end);
                 fits = column != nullptr &&
                        text_agrees(column, text_end, bytes->data + start, n, text->single_byte);
-            } else {
+            }
+            if (!has_text) {
                 fits = trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length == 0;
             }
             if (!fits)
@@ -405,14 +429,17 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
                      "line %zu: its bytes and its text column can be told apart in two ways", d.number);
             return o;
         }
-        bytes->size = start;
-        if (fits_found == 0 || group_bytes(dump, d.first, k_found, reversed, bytes) <= 0) {
-            if (fits_found == 0)
-                snprintf(o.why, sizeof o.why,
-                         has_text ? "line %zu: its text column does not show its bytes, or the line is "
-                                    "cut short"
-                                  : "line %zu: not bytes of the dump's width alone",
-                         d.number);
+        if (fits_found > 0 && parsed != k_found) {
+            bytes->size = start;
+            if (group_bytes(dump, d.first, k_found, reversed, bytes) <= 0)
+                fits_found = 0;
+        }
+        if (fits_found == 0) {
+            snprintf(o.why, sizeof o.why,
+                     has_text ? "line %zu: its text column does not show its bytes, or the line is "
+                                "cut short"
+                              : "line %zu: not bytes of the dump's width alone",
+                     d.number);
             return o;
         }
         const size_t n = bytes->size - start;

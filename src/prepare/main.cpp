@@ -212,15 +212,31 @@ int same_bytes(const Reading &a, const Reading &b)
            (a.bytes.size == 0 || memcmp(a.bytes.data, b.bytes.data, a.bytes.size) == 0);
 }
 
+// The two digits of every byte, worked out by the compiler.
+struct Spellings {
+    char of[256][2];
+};
+
+constexpr Spellings spell_bytes()
+{
+    Spellings s{};
+    for (int b = 0; b < 256; ++b) {
+        s.of[b][0] = "0123456789abcdef"[b >> 4];
+        s.of[b][1] = "0123456789abcdef"[b & 0xF];
+    }
+    return s;
+}
+
+constexpr Spellings PAIRS = spell_bytes();
+
 // Writes the pairs of `bytes` to a stream; 0 when a write failed.
 int write_pairs(FILE *out, const unsigned char *bytes, size_t count)
 {
-    static const char DIGITS[] = "0123456789abcdef";
     char pairs[8192];
     size_t used = 0;
     for (size_t i = 0; i < count; ++i) {
-        pairs[used++] = DIGITS[bytes[i] >> 4];
-        pairs[used++] = DIGITS[bytes[i] & 0xF];
+        memcpy(pairs + used, PAIRS.of[bytes[i]], 2);
+        used += 2;
         if (used == sizeof pairs || i + 1 == count) {
             if (fwrite(pairs, 1, used, out) != used)
                 return 0;

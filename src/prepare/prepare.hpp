@@ -16,6 +16,7 @@ struct Bytes {
 };
 
 // 0 when memory ran out.
+int bytes_reserve(Bytes *bytes, size_t more);
 int bytes_append(Bytes *bytes, const unsigned char *from, size_t count);
 int bytes_push(Bytes *bytes, unsigned char byte);
 void bytes_free(Bytes *bytes);
@@ -98,10 +99,25 @@ Verdict image_build(Image *image, Reading *reading, char *why, size_t room);
 void image_free(Image *image);
 
 // Small helpers of the readers (scan.cpp).
-int hex_value(char c);  // 0 to 15, or -1
-int is_blank(char c);   // space or tab
+// The value of a hex digit, 0 to 15, or -1: a lookup (scan.cpp).
+extern const signed char HEX_VALUES[256];
+inline int hex_value(char c)
+{
+    return HEX_VALUES[static_cast<unsigned char>(c)];
+}
+inline int is_blank(char c)  // space or tab
+{
+    return c == ' ' || c == '\t';
+}
 // The line without the blanks around it.
-Line trimmed(Line line);
+inline Line trimmed(Line line)
+{
+    while (line.length > 0 && is_blank(line.text[0]))
+        ++line.text, --line.length;
+    while (line.length > 0 && is_blank(line.text[line.length - 1]))
+        --line.length;
+    return line;
+}
 int starts_with(const Line &line, const char *prefix);
 // Appends the bytes of `count` hex digits at `digits` (count even).
 int append_hex_digits(Bytes *bytes, const char *digits, size_t count);

@@ -6,11 +6,44 @@
 
 #include "prepare.hpp"
 
-int bytes_append(Bytes *bytes, const unsigned char *from, size_t count)
+namespace {
+
+struct DigitTable {
+    signed char of[256];
+};
+
+constexpr DigitTable tabulate_digits()
 {
-    if (count > bytes->room - bytes->size) {
+    DigitTable table{};
+    for (int c = 0; c < 256; ++c)
+        table.of[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                      : -1);
+    return table;
+}
+
+constexpr DigitTable DIGITS = tabulate_digits();
+
+}  // namespace
+
+// Every reader asks this for every character.
+extern const signed char HEX_VALUES[256];
+const signed char HEX_VALUES[256] = {
+#define ROW(r) DIGITS.of[r], DIGITS.of[r + 1], DIGITS.of[r + 2], DIGITS.of[r + 3], \
+               DIGITS.of[r + 4], DIGITS.of[r + 5], DIGITS.of[r + 6], DIGITS.of[r + 7]
+    ROW(0),   ROW(8),   ROW(16),  ROW(24),  ROW(32),  ROW(40),  ROW(48),  ROW(56),
+    ROW(64),  ROW(72),  ROW(80),  ROW(88),  ROW(96),  ROW(104), ROW(112), ROW(120),
+    ROW(128), ROW(136), ROW(144), ROW(152), ROW(160), ROW(168), ROW(176), ROW(184),
+    ROW(192), ROW(200), ROW(208), ROW(216), ROW(224), ROW(232), ROW(240), ROW(248),
+#undef ROW
+};
+
+int bytes_reserve(Bytes *bytes, size_t more)
+{
+    if (more > bytes->room - bytes->size) {
         size_t room = bytes->room < 4096 ? 4096 : bytes->room;
-        while (room - bytes->size < count) {
+        while (room - bytes->size < more) {
             if (room > static_cast<size_t>(-1) / 2)
                 return 0;
             room *= 2;
@@ -21,6 +54,13 @@ int bytes_append(Bytes *bytes, const unsigned char *from, size_t count)
         bytes->data = grown;
         bytes->room = room;
     }
+    return 1;
+}
+
+int bytes_append(Bytes *bytes, const unsigned char *from, size_t count)
+{
+    if (!bytes_reserve(bytes, count))
+        return 0;
     memcpy(bytes->data + bytes->size, from, count);
     bytes->size += count;
     return 1;
@@ -41,30 +81,6 @@ void bytes_free(Bytes *bytes)
     *bytes = Bytes{nullptr, 0, 0};
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-int is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-Line trimmed(Line line)
-{
-    while (line.length > 0 && is_blank(line.text[0]))
-        ++line.text, --line.length;
-    while (line.length > 0 && is_blank(line.text[line.length - 1]))
-        --line.length;
-    return line;
-}
 
 int starts_with(const Line &line, const char *prefix)
 {
@@ -72,12 +88,19 @@ int starts_with(const Line &line, const char *prefix)
     return line.length >= n && memcmp(line.text, prefix, n) == 0;
 }
 
+
 int append_hex_digits(Bytes *bytes, const char *digits, size_t count)
 {
-    for (size_t i = 0; i + 1 < count; i += 2)
-        if (!bytes_push(bytes, static_cast<unsigned char>(hex_value(digits[i]) << 4 |
-                                                          hex_value(digits[i + 1]))))
-            return 0;
+    const size_t n = count / 2;
+    if (!bytes_reserve(bytes, n))
+        return 0;
+    unsigned char *out = bytes->data + bytes->size;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char high = static_cast<unsigned char>(digits[2 * i]);
+        const unsigned char low = static_cast<unsigned char>(digits[2 * i + 1]);
+        out[i] = static_cast<unsigned char>(DIGITS.of[high] << 4 | DIGITS.of[low]);
+    }
+    bytes->size += n;
     return 1;
 }
 

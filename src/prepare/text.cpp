@@ -71,7 +71,15 @@ int is_utf8(const unsigned char *s, size_t size)
 
 int all_ascii(const unsigned char *s, size_t size)
 {
-    for (size_t i = 0; i < size; ++i)
+    // Eight bytes at a time: the common case is a large ASCII dump.
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        unsigned long long word;
+        memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080ull)
+            return 0;
+    }
+    for (; i < size; ++i)
         if (s[i] >= 0x80)
             return 0;
     return 1;
@@ -163,20 +171,30 @@ int decode_text(const unsigned char *input, size_t size, Text *text, char *why, 
         length = static_cast<size_t>(z - text->data);
     }
     text->data[length] = '\0';
+    // Lines end at LF, CR LF or CR; without a CR, memchr finds them.
+    const int has_cr = memchr(text->data, '\r', length) != nullptr;
     size_t lines = 1;
-    for (size_t i = 0; i < length; ++i)
-        lines += text->data[i] == '\n' || (text->data[i] == '\r' && text->data[i + 1] != '\n');
+    for (const char *c = text->data; (c = static_cast<const char *>(memchr(c, '\n', length - static_cast<size_t>(c - text->data)))) != nullptr; ++c)
+        ++lines;
+    if (has_cr)
+        for (size_t i = 0; i < length; ++i)
+            lines += text->data[i] == '\r' && text->data[i + 1] != '\n';
     text->lines = static_cast<Line *>(malloc(lines * sizeof(Line)));
     if (text->lines == nullptr)
         return 0;
     size_t start = 0;
-    for (size_t i = 0; i <= length; ++i) {
-        const char c = text->data[i];
-        if (i < length && c != '\n' && c != '\r')
-            continue;
+    while (start <= length) {
+        size_t i = start;
+        if (has_cr) {
+            while (i < length && text->data[i] != '\n' && text->data[i] != '\r')
+                ++i;
+        } else {
+            const char *lf = static_cast<const char *>(memchr(text->data + start, '\n', length - start));
+            i = lf != nullptr ? static_cast<size_t>(lf - text->data) : length;
+        }
         text->lines[text->count] = Line{text->data + start, i - start, text->count + 1};
         ++text->count;
-        if (c == '\r' && text->data[i + 1] == '\n')
+        if (i < length && text->data[i] == '\r' && text->data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
