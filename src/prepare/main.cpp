@@ -212,40 +212,6 @@ int same_bytes(const Reading &a, const Reading &b)
            (a.bytes.size == 0 || memcmp(a.bytes.data, b.bytes.data, a.bytes.size) == 0);
 }
 
-// The two digits of every byte, worked out by the compiler.
-struct Spellings {
-    char of[256][2];
-};
-
-constexpr Spellings spell_bytes()
-{
-    Spellings s{};
-    for (int b = 0; b < 256; ++b) {
-        s.of[b][0] = "0123456789abcdef"[b >> 4];
-        s.of[b][1] = "0123456789abcdef"[b & 0xF];
-    }
-    return s;
-}
-
-constexpr Spellings PAIRS = spell_bytes();
-
-// Writes the pairs of `bytes` to a stream; 0 when a write failed.
-int write_pairs(FILE *out, const unsigned char *bytes, size_t count)
-{
-    char pairs[8192];
-    size_t used = 0;
-    for (size_t i = 0; i < count; ++i) {
-        memcpy(pairs + used, PAIRS.of[bytes[i]], 2);
-        used += 2;
-        if (used == sizeof pairs || i + 1 == count) {
-            if (fwrite(pairs, 1, used, out) != used)
-                return 0;
-            used = 0;
-        }
-    }
-    return 1;
-}
-
 // Writes a whole file or nothing: a new file beside it, put in its place
 // once complete. 0 when that failed (said); the old file then stands.
 int write_whole(const char *path, const unsigned char *bytes, size_t count)
@@ -352,8 +318,12 @@ int run(int argc, char **argv)
         return UNUSABLE;
     Options options;
     int status = UNUSABLE;
-    if (parse_options(argc, argv, &options, &status) <= 0)
+    if (parse_options(argc, argv, &options, &status) <= 0) {
+        // Help that never reached its reader is no success.
+        if (fflush(stdout) != 0 || ferror(stdout) || fclose(stdout) != 0)
+            status = UNUSABLE;
         return status;
+    }
 
     Bytes input{nullptr, 0, 0};
     FILE *in = nullptr;

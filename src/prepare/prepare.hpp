@@ -7,6 +7,7 @@
 // naming the line that breaks it.
 
 #include <cstddef>
+#include <cstdio>
 
 // A growing run of bytes; size and room count bytes.
 struct Bytes {
@@ -125,6 +126,10 @@ int append_hex_digits(Bytes *bytes, const char *digits, size_t count);
 // or between bytes: blanks, ',', ':', '-', "0x", "\x", '$', '%', or an 'h'
 // after it. 1 with the bytes appended, 0 when the line is not that; the
 // digits of one token must be whole bytes.
+// Writes the digit pairs of the bytes, lower case, nothing else; 0 when a
+// write failed.
+int write_pairs(FILE *out, const unsigned char *bytes, size_t count);
+
 // token_digits is the width of every token but the last (MIXED where they
 // differ), last_digits the last one's. -1 when memory ran out.
 const size_t MIXED = static_cast<size_t>(-1);

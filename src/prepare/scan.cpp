@@ -1,6 +1,7 @@
 // Small pieces the readers share: growing byte runs, digits, and bare hex
 // on one line.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,3 +167,42 @@ int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_di
     *token_digits = *tokens > 1 ? width : *last_digits;
     return *tokens > 0;
 }
+
+namespace {
+
+// The two digits of every byte, worked out by the compiler.
+struct Spellings {
+    char of[256][2];
+};
+
+constexpr Spellings spell_bytes()
+{
+    Spellings s{};
+    for (int b = 0; b < 256; ++b) {
+        s.of[b][0] = "0123456789abcdef"[b >> 4];
+        s.of[b][1] = "0123456789abcdef"[b & 0xF];
+    }
+    return s;
+}
+
+constexpr Spellings PAIRS = spell_bytes();
+
+}  // namespace
+
+// Writes the pairs of `bytes` to a stream; 0 when a write failed.
+int write_pairs(FILE *out, const unsigned char *bytes, size_t count)
+{
+    char pairs[8192];
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        memcpy(pairs + used, PAIRS.of[bytes[i]], 2);
+        used += 2;
+        if (used == sizeof pairs || i + 1 == count) {
+            if (fwrite(pairs, 1, used, out) != used)
+                return 0;
+            used = 0;
+        }
+    }
+    return 1;
+}
+
