@@ -209,6 +209,7 @@ damage() {  # what, the line the message names, then the command that damages go
   refused "$what" "line $line:"
 }
 damage "xxd: a line deleted" 5 sed 5d good.txt
+damage "xxd: its first line deleted" 1 sed 1d good.txt
 damage "xxd: two lines swapped" 3 awk 'NR == 3 { held = $0; next } { print } NR == 4 { print held }' good.txt
 damage "xxd: a line cut short" 6 sed '6s/ [0-9a-f]\{4\}  .*//' good.txt
 hello=$(grep -n 'Hello' good.txt | cut -d: -f1)
@@ -216,17 +217,20 @@ damage "xxd: a text column that disagrees" "$hello" sed "${hello}s/Hello/Jello/"
 hexdump -C bytes.bin > good.txt
 damage "hexdump -C: a line deleted" 2 sed 2d good.txt
 damage "hexdump -C: the end address changed" "$(wc -l < good.txt)" sed '$s/^00000190$/000001a0/' good.txt
-objcopy -I binary -O ihex bytes.bin good.txt
+# objcopy ends its records in CR LF; the damage is done to LF lines.
+objcopy -I binary -O ihex bytes.bin /dev/stdout | tr -d '\r' > good.txt
 damage "Intel HEX: a checksum changed" 3 sed '3s/..$/00/' good.txt
 damage "Intel HEX: a record cut short" 4 sed '4s/....$//' good.txt
 sed '$d' good.txt > dump.txt
 refused "Intel HEX: no end record" "no end-of-file record"
-objcopy -I binary -O srec bytes.bin good.txt
+objcopy -I binary -O srec bytes.bin /dev/stdout | tr -d '\r' > good.txt
 damage "S-records: a checksum changed" 3 sed '3s/..$/00/' good.txt
 damage "S-records: a record cut short" 4 sed '4s/....$//' good.txt
 # A count record, S5, that counts 1 data record, before the termination.
 damage "S-records: a count record that counts another number" "$(wc -l < good.txt)" \
   sed '$i S5030001FB' good.txt
+xxd -p bytes.bin > good.txt
+damage "xxd -p: a line cut short" 3 sed '3s/....$//' good.txt
 xxd -i bytes.bin > good.txt
 damage "xxd -i: a length that disagrees" "$(wc -l < good.txt)" sed '$s/= [0-9]*;/= 1;/' good.txt
 
