@@ -37,7 +37,7 @@ expect "FileDescription" test "$(value FileDescription)" = "$description"
 expect "FileVersion $version" test "$(value FileVersion)" = "$version"
 expect "ProductVersion $version" test "$(value ProductVersion)" = "$version"
 expect "ProductName" test "$(value ProductName)" = orvalinth
-expect "OriginalFilename" test "$(value OriginalFilename)" = orvalinth.exe
+expect "OriginalFilename" test "$(value OriginalFilename)" = "$(basename "$exe")"
 
 wrestool -x --raw --type=24 "$exe" > "$work/manifest.xml"
 for os in "35138b9a-5d96-4fbd-8e2d-a2440225f93a Windows 7" \
