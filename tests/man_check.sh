@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The manual renders without warnings and splits no word at 80 columns, and
 # every line the program can print stands in it, so the two cannot drift
-# apart. Run as `man_check.sh PROGRAM PAGE [EMULATOR WORDS...]`.
+# apart. Run as `man_check.sh PROGRAM PAGE [EMULATOR WORDS...]`; with - for
+# PROGRAM, for a page whose program prints no fixed messages, only the
+# rendering is checked.
 set -u
 . "$(dirname "$(realpath "$0")")/docs_lib.sh"
 . "$(dirname "$(realpath "$0")")/program_lib.sh"
@@ -9,7 +11,8 @@ command -v man >/dev/null || { echo "no man: skipped"; exit 77; }
 page=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prog=$(program_behind "$work" "$1" "${@:3}")
+prog=-
+[ "$1" = - ] || prog=$(program_behind "$work" "$1" "${@:3}")
 cd "$work" || exit 1
 
 warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
@@ -35,6 +38,8 @@ done < hyphened.txt
 [ "$split_words" -ne 0 ] || ok "no word split at 80 columns"
 
 # Every line the program can print, with the file name "name".
-program_messages "$prog" name > lines.txt
-check_messages lines.txt page.txt manual
+if [ "$prog" != - ]; then
+  program_messages "$prog" name > lines.txt
+  check_messages lines.txt page.txt manual
+fi
 exit "$failed"
