@@ -90,6 +90,19 @@ certutil_hashfile() {
     "$(sha256sum bytes.bin | cut -c 1-64)"
 }
 sha256sum bytes.bin | cut -c 1-64 | xxd -r -p > digest.bin
+md5sum bytes.bin | cut -c 1-32 | xxd -r -p > md5.bin
+
+# A hex editor's export of its view (as HxD writes one): a heading of
+# column numbers, then the offset, the bytes and the text, CR LF.
+hex_editor_dump() {
+  printf 'Offset(h) 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n\r\n'
+  od -An -v -tu1 bytes.bin | tr -s ' ' '\n' | sed '/^$/d' | awk '
+    function flush() { if (n) printf "%08X  %-47s  %s\r\n", at, hex, text; at += n; n = 0; hex = ""; text = "" }
+    { hex = hex (n ? " " : "") sprintf("%02X", $1)
+      text = text ($1 >= 32 && $1 < 127 ? sprintf("%c", $1) : ".")
+      if (++n == 16) flush() }
+    END { flush() }'
+}
 
 # wine's regedit: a REG_BINARY value among others, exported as UTF-16.
 regedit_dump() {
@@ -128,6 +141,8 @@ row "basenc --base16" bytes.bin basenc --base16 bytes.bin
 row "objcopy -O ihex" bytes.bin objcopy -I binary -O ihex bytes.bin /dev/stdout
 row "objcopy -O srec" bytes.bin objcopy -I binary -O srec bytes.bin /dev/stdout
 row "sha256sum" digest.bin sha256sum bytes.bin
+row "md5sum" md5.bin md5sum bytes.bin
+row "a hex editor's export" bytes.bin hex_editor_dump
 row "Get-FileHash" digest.bin get_filehash
 row "certutil -hashfile" digest.bin certutil_hashfile
 row "Wireshark's hex dump" bytes.bin wireshark_dump
