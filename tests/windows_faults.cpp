@@ -30,6 +30,7 @@ enum Call {
     GET_STD_HANDLE,
     GET_CONSOLE_MODE,
     WRITE_CONSOLE,
+    MOVE_FILE,
     CALLS
 };
 
@@ -37,7 +38,7 @@ const char *const CALL_NAMES[CALLS] = {
     "_wfopen",     "_flsbuf",        "_filbuf",     "fwrite",
     "fputs",       "fflush",         "fclose",      "malloc",
     "_get_osfhandle", "GetFileType", "GetFileInformationByHandle", "CreateFileW",
-    "CloseHandle", "GetStdHandle",   "GetConsoleMode", "WriteConsoleW"};
+    "CloseHandle", "GetStdHandle",   "GetConsoleMode", "WriteConsoleW", "MoveFileExW"};
 
 struct Fault {
     Call call;
@@ -411,4 +412,18 @@ BOOL fault_WriteConsoleW(HANDLE console, const void *text, DWORD count, LPDWORD 
         return FALSE;
     }
     return WriteConsoleW(console, text, count, written, reserved);
+}
+
+BOOL fault_MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    if (nameless(MOVE_FILE, from) || nameless(MOVE_FILE, to))
+        return MoveFileExW(from, to, flags);
+    char utf8[1024];
+    utf8_name(to, utf8);
+    long error = 0;
+    if (fails(MOVE_FILE, utf8, &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        return FALSE;
+    }
+    return MoveFileExW(from, to, flags);
 }

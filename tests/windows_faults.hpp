@@ -43,6 +43,7 @@ HANDLE fault_GetStdHandle(DWORD which);
 BOOL fault_GetConsoleMode(HANDLE console, LPDWORD mode);
 BOOL fault_WriteConsoleW(HANDLE console, const void *text, DWORD count, LPDWORD written,
                          LPVOID reserved);
+BOOL fault_MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 #ifndef ORVALINTH_FAULTS_IMPLEMENTATION
 #define _wfopen fault_wfopen
@@ -61,6 +62,7 @@ BOOL fault_WriteConsoleW(HANDLE console, const void *text, DWORD count, LPDWORD 
 #define GetStdHandle fault_GetStdHandle
 #define GetConsoleMode fault_GetConsoleMode
 #define WriteConsoleW fault_WriteConsoleW
+#define MoveFileExW fault_MoveFileExW
 #endif
 
 #endif

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# orvalinth-prepare on Windows when the system fails it: the test build
+# (orvalinth-prepare-faults.exe, windows_faults.hpp) makes one call fail, its
+# log must show that call made to fail, and the run must say so, end with
+# status 2, leave OUTPUT as it was and leave no file of its own behind. Run
+# as `prepare_windows_faults.sh FAULTY_EXE EMULATOR WORDS...`.
+set -u
+here=$(dirname "$(realpath "$0")")
+. "$here/docs_lib.sh"
+. "$here/program_lib.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prog=$(program_behind "$work" "$@")
+cd "$work" || exit 1
+printf 'Hello, world!\n' | xxd > dump.txt
+
+row() {  # what, the fault, the log line it must start with, what the run must say
+  local what=$1 fault=$2 logged=$3 says=$4
+  printf 'old' > out.bin
+  rm -f faults.log
+  ORVALINTH_FAULTS=$fault ORVALINTH_FAULT_LOG=faults.log "$prog" dump.txt out.bin \
+    > shown.txt 2> said.txt
+  local status=$?
+  if [ -e faults.log ] && tr -d '\r' < faults.log | grep -q "^$logged" && [ "$status" -eq 2 ] &&
+     [ "$(cat out.bin)" = old ] && grep -q -- "$says" said.txt && [ -z "$(ls | grep '\.tmp$')" ]; then
+    ok "$what"
+  else
+    fail "$what: status $status, out.bin $(cat out.bin), log: $(cat faults.log 2>/dev/null)"
+    cat said.txt
+  fi
+}
+
+# The names: the guard opens OUTPUT first, then the check of what it is,
+# then the new file is made.
+row "the new file cannot be made" "CreateFileW:3:5" "CreateFileW #3 on out.bin." \
+  "cannot create a file beside"
+row "the new file's write fails" "fwrite:1:28" "fwrite #1" "cannot write 'out.bin'"
+row "the new file's flush fails" "fflush:1:28" "fflush #1" "cannot write 'out.bin'"
+# The input is closed first.
+row "the new file's close fails" "fclose:2:5" "fclose #2" "cannot write 'out.bin'"
+row "the new file cannot take OUTPUT's place" "MoveFileExW:1:17" "MoveFileExW #1 on out.bin" \
+  "cannot put the new file"
+row "OUTPUT cannot be told from INPUT" "CreateFileW:1:5" "CreateFileW #1 on out.bin" \
+  "cannot be told apart"
+exit "$failed"
