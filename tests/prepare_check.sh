@@ -158,12 +158,16 @@ for kind in '`Format-Hex` output from PowerShell 7' \
     fail "$kind: no dump of its layout"
   fi
 done
-if command -v tcpdump >/dev/null; then
+# Run as root, tcpdump gives root up for its own user, which a user
+# namespace (as reprotest's builds run in) does not allow.
+if ! command -v tcpdump >/dev/null; then
+  echo "skip tcpdump: not installed"
+elif ! tcpdump -r one.pcap -n -x > /dev/null 2> tcpdump.txt; then
+  echo "skip tcpdump: it cannot run here: $(grep -v '^reading from' tcpdump.txt | head -n 1)"
+else
   row "tcpdump -x" ip.bin tcpdump -r one.pcap -n -x
   row "tcpdump -xx" frame.bin tcpdump -r one.pcap -n -xx
   row "tcpdump -X" ip.bin tcpdump -r one.pcap -n -X
-else
-  echo "skip tcpdump: not installed"
 fi
 if command -v gdb >/dev/null && command -v cc >/dev/null; then
   row "gdb x/xb" bytes.bin gdb_dump
