@@ -106,7 +106,7 @@ for block in "$work"/block.*; do
     while IFS= read -r line; do
       line=${line#C:\\orvalinth> }
       case $line in
-        'copy /b '*) ;;
+        'copy /b '* | 'orvalinth-prepare.exe --split '*) ;;
         *) grep -qF -- "$line" "$readme_md" && ok "README.txt: the README's $line" ||
              fail "README.txt: a command the README does not show: $line" ;;
       esac
@@ -116,14 +116,27 @@ done
 
 # More than 1024 bytes: 3000 bytes, cut, converted and joined in each way
 # shown, must come back whole.
-joins=$(grep -h -e '^C:\\orvalinth> copy /b part' -e '^PS C:\\orvalinth> .*part.*image\.bin' "$work"/block.*)
-convert=$(grep -h '^PS C:\\orvalinth> Get-ChildItem part\*\.hex' "$work"/block.* | sed 's/^PS C:\\orvalinth> //')
+# The dump is what Format-Hex showed of the bytes, as README.txt says; the
+# runs come from orvalinth-prepare.exe in cmd, or from the clean hex in
+# PowerShell.
+joins=$(grep -h -e '^C:\\orvalinth> copy /b pieces\\part' -e '^PS C:\\orvalinth> .*pieces\\part.*image\.bin' "$work"/block.*)
+convert=$(grep -h '^PS C:\\orvalinth> Get-ChildItem pieces\\part\*\.hex' "$work"/block.* | sed 's/^PS C:\\orvalinth> //')
+split_runs=$(grep -h '^C:\\orvalinth> orvalinth-prepare.exe --split' "$work"/block.* | sed 's/^C:\\orvalinth> //')
 cut_hex=$(grep -A1 -xF '$hex = Get-Content clean.hex -Raw' "$work/powershell.txt")
 base=$(fresh)
 head -c 3000 /dev/urandom > "$base/original.bin"
+(cd "$base" && format_hex 7 > dump.txt)
 od -An -v -tx1 "$base/original.bin" | tr -d ' \n' > "$base/clean.hex"
-if [ -z "$cut_hex" ] || ! in_powershell "$base" "$cut_hex" || [ "$(cat "$base"/part*.hex | wc -c)" -ne 6000 ]; then
-  fail "README.txt: more than 1024 bytes: the clean hex was not cut into runs"
+by_hand=$(fresh)
+cp "$base/clean.hex" "$by_hand/"
+if [ -z "$split_runs" ] || ! in_cmd "$base" "$split_runs" > /dev/null ||
+   [ "$(cat "$base"/pieces/part*.hex | wc -c)" -ne 6000 ]; then
+  fail "README.txt: more than 1024 bytes: orvalinth-prepare.exe did not cut the dump into runs"
+elif [ -z "$cut_hex" ] || ! in_powershell "$by_hand" "$cut_hex" ||
+     ! cmp -s <(cat "$base"/pieces/part*.hex) <(cat "$by_hand"/pieces/part*.hex); then
+  fail "README.txt: more than 1024 bytes: the clean hex was not cut into the same runs by hand"
+elif in_cmd "$base" "$split_runs" > /dev/null; [ "$(cat "$base"/pieces/part*.hex | wc -c)" -ne 6000 ]; then
+  fail "README.txt: more than 1024 bytes: a second cut changed the runs"
 elif [ -z "$convert" ] || ! in_powershell "$base" "$convert"; then
   fail "README.txt: more than 1024 bytes: the runs did not convert"
 elif [ -z "$joins" ]; then
@@ -131,7 +144,9 @@ elif [ -z "$joins" ]; then
 else
   while IFS= read -r join; do
     dir=$(mktemp -d -p "$work")
-    cp "$base"/part*.bin "$base/original.bin" "$dir/"
+    mkdir "$dir/pieces"
+    cp "$base"/pieces/part*.bin "$dir/pieces/"
+    cp "$base/original.bin" "$dir/"
     case $join in
       'C:\orvalinth> '*) in_cmd "$dir" "${join#C:\\orvalinth> }" > /dev/null ;;
       *) in_powershell "$dir" "${join#PS C:\\orvalinth> }" ;;
@@ -143,9 +158,10 @@ else
 fi
 # A run that fails stops the conversion.
 dir=$(fresh)
-printf 4142 > "$dir/part0000.hex"
-mkdir "$dir/part0001.bin"
-printf 4344 > "$dir/part0001.hex"
+mkdir "$dir/pieces"
+printf 4142 > "$dir/pieces/part0000.hex"
+mkdir "$dir/pieces/part0001.bin"
+printf 4344 > "$dir/pieces/part0001.hex"
 in_powershell "$dir" "$convert" 2> "$dir/said.txt" && fail "README.txt: a run that fails does not stop the conversion" ||
   { grep -q 'part0001.hex did not convert' "$dir/said.txt" && ok "README.txt: a run that fails stops the conversion" ||
     fail "README.txt: a run that fails is not named"; }
