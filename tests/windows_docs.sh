@@ -156,6 +156,27 @@ else
       fail "README.txt: 3000 bytes do not come back whole: $join"
   done <<< "$joins"
 fi
+# The cmd script for the runs: each run converted, or errorlevel 1 at the
+# first that fails, on the runs orvalinth-prepare.exe cut.
+runs=$(grep -l 'call :one' "$work"/block.* | head -n 1)
+dir=$(fresh)
+if [ -z "$runs" ]; then
+  fail "README.txt: more than 1024 bytes: no cmd script that converts the runs"
+else
+  sed 's/$/\r/' "$runs" > "$dir/runs.cmd"
+  cp -r "$base/pieces" "$dir/"
+  rm -f "$dir"/pieces/*.bin
+  said=$(in_cmd "$dir" runs.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  [ "$said" = $'converted\nerrorlevel 0' ] && cmp -s <(cat "$dir"/pieces/part*.bin) "$base/original.bin" &&
+    ok "README.txt: the cmd script converts every run" ||
+    fail "README.txt: the cmd script does not convert the runs: $said"
+  rm "$dir/pieces/part0001.bin"
+  mkdir "$dir/pieces/part0001.bin"
+  said=$(in_cmd "$dir" runs.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  [ "$said" = $'a run did not convert\nerrorlevel 1' ] &&
+    ok "README.txt: the cmd script stops with errorlevel 1 at a run that fails" ||
+    fail "README.txt: the cmd script passes a run that fails: $said"
+fi
 # A run that fails stops the conversion.
 dir=$(fresh)
 mkdir "$dir/pieces"
@@ -170,7 +191,7 @@ in_powershell "$dir" "$convert" 2> "$dir/said.txt" && fail "README.txt: a run th
 # README's, and both it and the PowerShell one right on a good input and on a
 # missing one. Wine's find cannot search the console text of a run that
 # failed later, so a failed write is left to Windows itself.
-script=$(grep -l 'find "Error:"' "$work"/block.* | head -n 1)
+script=$(grep -l 'orvalinth.exe clean.hex' $(grep -l 'find "Error:"' "$work"/block.*) | head -n 1)
 sed -n '/^### Checking for a failed conversion in a script/,/^## /p' "$readme_md" |
   awk '/^```/ { if (inside) { inside = 0; if (plain) exit; next } inside = 1; plain = ($0 == "```"); next }
        inside && plain' > "$work/from-readme.cmd"
