@@ -148,6 +148,20 @@ while IFS=$'\t' read -r what linux ps table; do
 done < <(readme_dump_rows "$src/README.md")
 [ "$rows" -ge 20 ] || fail "table: only $rows rows were found"
 
+# The steps for more than 1024 bytes stop at a run that fails, with a
+# status that says so, and join nothing.
+loop=$(sed -n '/^### More than 1024 bytes/,/^### /p' "$src/README.md" | grep '^\$ (for part in pieces/' |
+  sed 's/^\$ //')
+dir=$(fresh)
+mkdir "$dir/pieces" "$dir/pieces/part0001.bin"
+printf 4142 > "$dir/pieces/part0000.hex"
+printf 4344 > "$dir/pieces/part0001.hex"
+if [ -n "$loop" ] && ! (cd "$dir" && bash -c "$loop" > said.txt 2>&1) && [ ! -e "$dir/image.bin" ]; then
+  ok "README: the steps for more than 1024 bytes stop at a run that fails, with status 1"
+else
+  fail "README: the steps for more than 1024 bytes go on past a run that fails: $loop"
+fi
+
 # The test for a dump made without -v: 0 for a whole one, more for one
 # that left repeated lines out.
 star=$(grep -o "\`grep -c '^\\\\\*' dump.txt\`" "$src/README.md" | tr -d '`')
