@@ -7,8 +7,7 @@ set -u
 here=$(dirname "$(realpath "$0")")
 . "$here/docs_lib.sh"
 . "$here/program_lib.sh"
-command -v strace >/dev/null || { echo "no strace: skipped"; exit 77; }
-strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
+strace_or_skip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prog=$(program_behind "$work" "$@")

@@ -1,3 +1,9 @@
+# Exits 77, saying why, where strace is missing or cannot trace.
+strace_or_skip() {
+  command -v strace >/dev/null || { echo "no strace: skipped"; exit 77; }
+  strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
+}
+
 # The program a check runs, as `program_behind WORK PROGRAM [EMULATOR WORDS...]`:
 # the program itself, or where it needs an emulator (a build for another
 # CPU), a script in WORK that starts it there, so that every command of the

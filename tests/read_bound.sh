@@ -5,8 +5,7 @@
 # input are the program's, since it makes them for the program.
 set -u
 . "$(dirname "$(realpath "$0")")/program_lib.sh"
-command -v strace >/dev/null || { echo "no strace: skipped"; exit 77; }
-strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
+strace_or_skip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prog=$(program_behind "$work" "$@")
