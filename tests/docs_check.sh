@@ -218,6 +218,17 @@ check_script() {  # the script, what it is
   (cd "$dir" && bash "$1") > "$dir/said.txt" 2>&1
   [ $? -eq 1 ] && grep -q "conversion failed" "$dir/said.txt" &&
     ok "the $2 fails a write failure" || fail "the $2 passes a write failure"
+  # A log that cannot be made, where the script keeps one: the program
+  # never runs.
+  if grep -q orvalinth.log "$1"; then
+    dir=$(fresh)
+    printf '48656c6c6f' > "$dir/clean.hex"
+    mkdir "$dir/orvalinth.log"
+    (cd "$dir" && bash "$1") > "$dir/said.txt" 2>&1
+    local status=$?
+    [ "$status" -eq 1 ] && grep -q "conversion failed" "$dir/said.txt" && [ ! -e "$dir/image.bin" ] &&
+      ok "the $2 fails a log that cannot be made" || fail "the $2 passes a log that cannot be made"
+  fi
 }
 sed -n '/^### Checking for a failed conversion in a script/,/^## /p' "$src/README.md" |
   sed -n '/^```sh$/,/^```$/{/^```/d;p}' > "$work/script.sh"

@@ -212,6 +212,25 @@ else
   [ "$said" = $'conversion failed\nerrorlevel 1' ] &&
     ok "the check script fails a missing input" ||
     fail "the check script passes a missing input: $said"
+  # A log that cmd cannot create: the program never runs, and cmd's own
+  # "Access denied" leaves errorlevel 0.
+  dir=$(fresh)
+  sed 's/$/\r/' "$script" > "$dir/check.cmd"
+  printf 48656c6c6f > "$dir/clean.hex"
+  mkdir "$dir/orvalinth.log"
+  said=$(in_cmd "$dir" check.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  [ "${said##*$'\n'}" = "errorlevel 1" ] && grep -q 'conversion failed' <<< "$said" && [ ! -e "$dir/image.bin" ] &&
+    ok "the check script fails a log that cannot be created" ||
+    fail "the check script passes a log that cannot be created: $said"
+  # A write that fails: the output a folder, so that it cannot be created.
+  dir=$(fresh)
+  sed 's/$/\r/' "$script" > "$dir/check.cmd"
+  printf 48656c6c6f > "$dir/clean.hex"
+  mkdir "$dir/image.bin"
+  said=$(in_cmd "$dir" check.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  [ "$said" = $'conversion failed\nerrorlevel 1' ] &&
+    ok "the check script fails an output that cannot be written" ||
+    fail "the check script passes an output that cannot be written: $said"
 fi
 ps_check=$(grep -A1 -xF '$log = .\orvalinth.exe clean.hex image.bin' "$work/powershell.txt")
 dir=$(fresh)
