@@ -2,7 +2,8 @@
 # orvalinth-prepare when the system fails it: each row makes one call fail
 # with strace, checks in strace's log that it was made to fail, and that the
 # run says so, ends with status 2, leaves OUTPUT as it was and leaves no
-# file of its own behind. Run as `prepare_faults.sh PREPARE [EMULATOR WORDS...]`.
+# file of its own behind. A sanitized build's leak check cannot run under a
+# tracer, and is left out there. Run as `prepare_faults.sh PREPARE [EMULATOR WORDS...]`.
 set -u
 here=$(dirname "$(realpath "$0")")
 . "$here/docs_lib.sh"
@@ -17,7 +18,7 @@ printf 'Hello, world!\n' | xxd > dump.txt
 # The place of the nth `call` that touches the file opened as *.tmp, among
 # all the calls of that name, from a run that fails nothing.
 nth_on_temporary() {  # call
-  strace -f -qq -o dry.txt -e trace="openat,$1" "$prog" dump.txt "$work/out.bin" 2>/dev/null
+  strace -f -qq -o dry.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace="openat,$1" "$prog" dump.txt "$work/out.bin" 2>/dev/null
   rm -f out.bin
   awk -v call="$1" '
     $2 ~ "^openat\\(" && /\.tmp"/ { fd = $NF; next }
@@ -29,7 +30,7 @@ row() {  # what, what it must say, then the strace words that make the call fail
   shift 2
   printf 'old' > out.bin
   # OUTPUT by its whole name: strace's -P knows a name by the one it resolves to.
-  strace -f -qq -o log.txt "$@" "$prog" dump.txt "$work/out.bin" > shown.txt 2> said.txt
+  strace -f -qq -o log.txt -E ASAN_OPTIONS=detect_leaks=0 "$@" "$prog" dump.txt "$work/out.bin" > shown.txt 2> said.txt
   local status=$?
   if grep -q '(INJECTED)' log.txt && [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] &&
      grep -q -- "$says" said.txt && [ -z "$(ls | grep '\.tmp$')" ]; then
@@ -48,7 +49,7 @@ row "the new file's close fails" "cannot write '$work/out.bin'" -e trace=close -
 # The run renames once, and -P does not follow a rename's second name.
 row "the new file cannot take OUTPUT's place" "cannot put the new file" \
   -e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:error=EXDEV:when=1
-n=$(strace -f -qq -o dry.txt -e trace=openat "$prog" dump.txt "$work/out.bin" 2>/dev/null; rm -f out.bin
+n=$(strace -f -qq -o dry.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace=openat "$prog" dump.txt "$work/out.bin" 2>/dev/null; rm -f out.bin
     grep -n 'openat(' dry.txt | grep '\.tmp"' | head -n 1 | cut -d: -f1)
 row "the new file cannot be made" "cannot create a file beside" -e trace=openat -e inject=openat:error=EACCES:when="$n"
 row "the input cannot be read" "cannot read 'dump.txt'" -P dump.txt -e trace=read -e inject=read:error=EIO:when=1
