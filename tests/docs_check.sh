@@ -176,11 +176,23 @@ else
   fail "README: the test for a line of * does not tell: '$star' gave $whole and $cut_short"
 fi
 
+# Every package name the README gives is of this version, which is said
+# once, in project().
+version=$(cd "$src" && . release/lib.sh && project_version)
+names=$(grep -o 'orvalinth[_-][0-9][0-9.]*[0-9]' "$src/README.md" | sort -u)
+if [ -z "$names" ]; then
+  fail "README: no package name found"
+fi
+while IFS= read -r package; do
+  [ -n "$package" ] || continue
+  [ "${package#orvalinth?}" = "$version" ] && ok "README: $package is of version $version" ||
+    fail "README: $package is not of version $version"
+done <<< "$names"
+
 # The message tables hold every line the program prints, and no other.
 program_messages "$prog" NAME > "$work/messages.txt"
 sed -n '/^## Messages/,/^## [^M]/p' "$src/README.md" | tr -d '`' > "$work/readme-messages.txt"
 check_messages "$work/messages.txt" "$work/readme-messages.txt" README
-version=$(cd "$src" && . release/lib.sh && project_version)
 sed -n '/^Messages$/,/^When things fail$/p' "$src/doc/windows-README.txt" |
   sed "s/@PROJECT_VERSION@/$version/" > "$work/readme-txt-messages.txt"
 check_messages "$work/messages.txt" "$work/readme-txt-messages.txt" README.txt
