@@ -54,12 +54,11 @@ int is_hex_run(const char *s, size_t n)
 
 // The address at the start of a line: [0x]digits[:], at least four digits,
 // perhaps followed by a gdb symbol, "<main+4>:". Moves *c past it.
-int parse_address(const char **c, const char *end, Token *address, int *prefixed)
+int parse_address(const char **c, const char *end, Token *address)
 {
     const char *p = *c;
-    *prefixed = 0;
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
-        p += 2, *prefixed = 1;
+        p += 2;
     const char *digits = p;
     while (p < end && hex_value(*p) >= 0)
         ++p;
@@ -119,8 +118,7 @@ int scan_lines(const Text *text, Dump *dump)
         }
         const char *c = line.text;
         const char *end = raw.text + raw.length;
-        int prefixed = 0;
-        if (!parse_address(&c, end, &d.address, &prefixed))
+        if (!parse_address(&c, end, &d.address))
             continue;
         // Tokens of hex digits, each perhaps behind 0x, while they come.
         for (;;) {
@@ -146,7 +144,6 @@ int scan_lines(const Text *text, Dump *dump)
         // A line that is only an address is the end of a dump, if anything.
         if (d.kind == ADDRESS_ONLY && c != trimmed(raw).text + trimmed(raw).length)
             d.kind = OTHER;
-        (void)prefixed;
     }
     return 1;
 }

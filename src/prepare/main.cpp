@@ -165,38 +165,46 @@ int parse_options(int argc, char **argv, Options *options, int *status)
     return 1;
 }
 
-// The whole input, at most MAX_INPUT bytes. 0 when it cannot be read (said).
+void close_input(FILE *in)
+{
+    if (in != nullptr && in != stdin)
+        fclose(in);
+}
+
+// The whole input, at most MAX_INPUT bytes, and its stream, still open for
+// the same-file guard. 0 when it cannot be read (said); nothing is left open.
 int read_input(const Options &options, Bytes *input, FILE **stream)
 {
-    const int from_stdin = strcmp(options.input, "-") == 0;
 #ifdef _WIN32
-    FILE *in = open_file(options.input, "rb");
+    FILE *in = open_file(options.input, "rb");  // "-" is a name like any other here
 #else
-    FILE *in = from_stdin ? stdin : open_file(options.input, "rb");
+    FILE *in = strcmp(options.input, "-") == 0 ? stdin : open_file(options.input, "rb");
 #endif
     if (in == nullptr || is_directory(in) != 0) {
-        if (in != nullptr && in != stdin)
-            fclose(in);
+        close_input(in);
         say_about("cannot open ", options.input, " for reading");
         return 0;
     }
     unsigned char buffer[65536];
     size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) {
+    int read = 1;
+    while (read && (n = fread(buffer, 1, sizeof buffer, in)) > 0) {
         if (input->size + n > MAX_INPUT) {
             say_about("", options.input, " is larger than 256 MiB, more than any dump to prepare");
-            return 0;
-        }
-        if (!bytes_append(input, buffer, n)) {
+            read = 0;
+        } else if (!bytes_append(input, buffer, n)) {
             say("orvalinth-prepare: out of memory\n");
-            return 0;
+            read = 0;
         }
     }
-    if (ferror(in)) {
+    if (read && ferror(in)) {
         say_about("cannot read ", options.input, "");
+        read = 0;
+    }
+    if (!read) {
+        close_input(in);
         return 0;
     }
-    (void)from_stdin;
     *stream = in;
     return 1;
 }
@@ -334,13 +342,11 @@ int run(int argc, char **argv)
     // Whatever is written goes over OUTPUT's name, so it must not be INPUT.
     if (strcmp(options.output, "-") != 0 && is_same_file(in, options.output) != 0) {
         say_about("", options.output, " is the input file, or cannot be told apart from it");
-        if (in != stdin)
-            fclose(in);
+        close_input(in);
         bytes_free(&input);
         return UNUSABLE;
     }
-    if (in != stdin)
-        fclose(in);
+    close_input(in);
 
     Text text;
     char why[512] = "";

@@ -27,13 +27,10 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
     Values values;
     values.count = 0;
     Verdict verdict = HOLDS;
-    char key[200] = "";
     for (++i; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
-        if (line.length > 0 && line.text[0] == '[') {
-            snprintf(key, sizeof key, "%.*s", static_cast<int>(line.length), line.text);
-            continue;
-        }
+        if (line.length > 0 && line.text[0] == '[')
+            continue;  // a key
         // "NAME"=hex:.. or @=hex(N):..
         const char *eq = static_cast<const char *>(memchr(line.text, '=', line.length));
         if (eq == nullptr)
@@ -95,7 +92,6 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
             verdict = NO_MEMORY;
         bytes_free(&bytes);
     }
-    (void)key;
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "registry value", reading, why, room);
     if (verdict == HOLDS) {
