@@ -39,7 +39,6 @@ struct Dump {
     Token *tokens;
     size_t token_count, token_room;
     size_t address_digits;
-    int prefixed;       // addresses as 0x...: (gdb, tcpdump)
     size_t group_digits;
     int group_prefix;   // groups as 0x.. (gdb)
 };
@@ -81,6 +80,13 @@ int parse_address(const char **c, const char *end, Token *address)
     }
     *c = p;
     return 1;
+}
+
+// Whether a line's address stands behind 0x, as gdb's and tcpdump's do.
+int address_prefixed(const DumpLine &line, const Text *text)
+{
+    return line.address.text >= text->data + 2 &&
+           (line.address.text[-1] == 'x' || line.address.text[-1] == 'X') && line.address.text[-2] == '0';
 }
 
 int push_token(Dump *dump, Token token)
@@ -492,8 +498,7 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
         int apart = 0;
         const char *after_address = first.address.text + first.address.length;
         apart = (after_address < first.end && *after_address == ':') ||
-                (first.address.text >= text->data + 2 && first.address.text[-1] == 'x') ||
-                dump.group_digits != dump.address_digits;
+                address_prefixed(first, text) || dump.group_digits != dump.address_digits;
         if (!apart || dump.group_digits % 2 != 0 || dump.group_digits > 16)
             from = dump.count;
     }
@@ -520,7 +525,7 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                 has_text = 1;
         }
         if (verdict != REFUSED && dump.group_digits > 2 && !has_text &&
-            !(dump.lines[from].address.text >= text->data + 2 && dump.lines[from].address.text[-1] == 'x')) {
+            !address_prefixed(dump.lines[from], text)) {
             snprintf(why, room,
                      "line %zu: groups of %zu digits with no text column: a dump of %zu-byte words, "
                      "whose byte order the text does not hold. Make a dump of bytes instead: "
