@@ -146,6 +146,8 @@ row "a hex editor's export" bytes.bin hex_editor_dump
 row "Get-FileHash" digest.bin get_filehash
 row "certutil -hashfile" digest.bin certutil_hashfile
 row "Wireshark's hex dump" bytes.bin wireshark_dump
+row "Wireshark's hex dump, its text in halves of eight" bytes.bin \
+  bash -c "$(declare -f wireshark_dump); wireshark_dump | sed -E 's/^(.{55}  .{8})/\\1 /'"
 for kind in '`Format-Hex` output from PowerShell 7' \
             '`Format-Hex` output from Windows PowerShell 5.1, saved with `>`' \
             '`certutil -encodehex` output, the default type' \

@@ -205,6 +205,20 @@ int text_agrees(const char *text, const char *end, const unsigned char *bytes, s
     return c == end;
 }
 
+// The same for a text column with a space after its eighth character.
+int text_agrees_in_halves(const char *text, const char *end, const unsigned char *bytes,
+                          size_t count, int single_byte)
+{
+    const char *c = text;
+    for (int k = 0; k < 8; ++k)
+        if (next_character(&c, end, single_byte) == 0 && c >= end)
+            return 0;
+    if (c >= end || *c != ' ')
+        return 0;
+    return text_agrees(text, c, bytes, 8, single_byte) &&
+           text_agrees(c + 1, end, bytes + 8, count - 8, single_byte);
+}
+
 // The text column of a line: between the bars of hexdump -C or the angle
 // brackets of od -tx1z when `bracketed`, else the last `count` characters,
 // after blanks. Null where there is none of that shape.
@@ -412,6 +426,13 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
                     text_column(after, d.end, n, text->single_byte, bracketed, &text_end);
                 fits = column != nullptr &&
                        text_agrees(column, text_end, bytes->data + start, n, text->single_byte);
+                // Wireshark shows a full line's text in two halves of eight,
+                // a space between them.
+                if (!fits && !bracketed && n > 8 &&
+                    (column = text_column(after, d.end, n + 1, text->single_byte, 0, &text_end)) !=
+                        nullptr &&
+                    text_agrees_in_halves(column, text_end, bytes->data + start, n, text->single_byte))
+                    fits = 1;
             }
             if (!has_text) {
                 fits = trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length == 0;
