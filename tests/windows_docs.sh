@@ -200,34 +200,38 @@ if [ -z "$script" ]; then
 else
   cmp -s "$script" "$work/from-readme.cmd" && ok "the check script is the same in README.md" ||
     fail "the check script of README.md is not README.txt's"
-  dir=$(fresh)
-  sed 's/$/\r/' "$script" > "$dir/check.cmd"
-  printf 48656c6c6f > "$dir/clean.hex"
-  said=$(in_cmd "$dir" check.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  # A folder with the script, as check.cmd, and the clean hex.
+  check_folder() {
+    local dir
+    dir=$(fresh)
+    sed 's/$/\r/' "$script" > "$dir/check.cmd"
+    printf 48656c6c6f > "$dir/clean.hex"
+    echo "$dir"
+  }
+  # What the script said in cmd, and its errorlevel.
+  run_check() { in_cmd "$1" check.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}"; }
+  dir=$(check_folder)
+  said=$(run_check "$dir")
   [ "$said" = $'converted\nerrorlevel 0' ] && [ "$(cat "$dir/image.bin")" = Hello ] &&
     ok "the check script passes a good conversion" ||
     fail "the check script fails a good conversion: $said"
   rm "$dir/clean.hex"
-  said=$(in_cmd "$dir" check.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  said=$(run_check "$dir")
   [ "$said" = $'conversion failed\nerrorlevel 1' ] &&
     ok "the check script fails a missing input" ||
     fail "the check script passes a missing input: $said"
   # A log that cmd cannot create: the program never runs, and cmd's own
   # "Access denied" leaves errorlevel 0.
-  dir=$(fresh)
-  sed 's/$/\r/' "$script" > "$dir/check.cmd"
-  printf 48656c6c6f > "$dir/clean.hex"
+  dir=$(check_folder)
   mkdir "$dir/orvalinth.log"
-  said=$(in_cmd "$dir" check.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  said=$(run_check "$dir")
   [ "${said##*$'\n'}" = "errorlevel 1" ] && grep -q 'conversion failed' <<< "$said" && [ ! -e "$dir/image.bin" ] &&
     ok "the check script fails a log that cannot be created" ||
     fail "the check script passes a log that cannot be created: $said"
   # A write that fails: the output a folder, so that it cannot be created.
-  dir=$(fresh)
-  sed 's/$/\r/' "$script" > "$dir/check.cmd"
-  printf 48656c6c6f > "$dir/clean.hex"
+  dir=$(check_folder)
   mkdir "$dir/image.bin"
-  said=$(in_cmd "$dir" check.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
+  said=$(run_check "$dir")
   [ "$said" = $'conversion failed\nerrorlevel 1' ] &&
     ok "the check script fails an output that cannot be written" ||
     fail "the check script passes an output that cannot be written: $said"

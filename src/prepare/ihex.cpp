@@ -40,17 +40,11 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
             break;
         }
         unsigned char r[MAX_RECORD];
-        const size_t digits = line.length - 1;
-        size_t n = 0;
-        for (size_t d = 0; d + 1 < digits && n < MAX_RECORD; d += 2) {
-            const int high = hex_value(line.text[1 + d]), low = hex_value(line.text[2 + d]);
-            if (high < 0 || low < 0)
-                break;
-            r[n++] = static_cast<unsigned char>(high << 4 | low);
-        }
-        if (digits % 2 != 0 || n * 2 != digits || n < 5 || n != static_cast<size_t>(r[0]) + 5) {
+        const long got = record_bytes(line.text + 1, line.length - 1, r, MAX_RECORD);
+        const size_t n = got < 0 ? 0 : static_cast<size_t>(got);
+        if (got < 0 || n < 5 || n != static_cast<size_t>(r[0]) + 5) {
             snprintf(why, room, "line %zu: the record is %s: its length byte says %u data bytes",
-                     line.number, digits % 2 != 0 || n * 2 != digits ? "not whole hex pairs" : "short or long",
+                     line.number, got < 0 ? "not whole hex pairs" : "short or long",
                      n > 0 ? r[0] : 0);
             verdict = REFUSED;
             break;

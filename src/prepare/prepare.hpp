@@ -126,6 +126,10 @@ int append_hex_digits(Bytes *bytes, const char *digits, size_t count);
 // or between bytes: blanks, ',', ':', '-', "0x", "\x", '$', '%', or an 'h'
 // after it. 1 with the bytes appended, 0 when the line is not that; the
 // digits of one token must be whole bytes.
+// The bytes of a record's digits, at most `room`; -1 where the digits are not
+// whole pairs of hex digits or more than room bytes.
+long record_bytes(const char *digits, size_t count, unsigned char *out, size_t room);
+
 // Writes the digit pairs of the bytes, lower case, nothing else; 0 when a
 // write failed.
 int write_pairs(FILE *out, const unsigned char *bytes, size_t count);

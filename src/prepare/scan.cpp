@@ -105,6 +105,19 @@ int append_hex_digits(Bytes *bytes, const char *digits, size_t count)
     return 1;
 }
 
+long record_bytes(const char *digits, size_t count, unsigned char *out, size_t room)
+{
+    if (count % 2 != 0 || count / 2 > room)
+        return -1;
+    for (size_t i = 0; i < count; i += 2) {
+        const int high = hex_value(digits[i]), low = hex_value(digits[i + 1]);
+        if (high < 0 || low < 0)
+            return -1;
+        out[i / 2] = static_cast<unsigned char>(high << 4 | low);
+    }
+    return static_cast<long>(count / 2);
+}
+
 namespace {
 
 int is_separator(char c)

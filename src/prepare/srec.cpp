@@ -44,19 +44,12 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
         }
         const unsigned type = static_cast<unsigned>(line.text[1] - '0');
         unsigned char r[MAX_RECORD];
-        const size_t digits = line.length - 2;
-        size_t n = 0;
-        for (size_t d = 0; d + 1 < digits && n < MAX_RECORD; d += 2) {
-            const int high = hex_value(line.text[2 + d]), low = hex_value(line.text[3 + d]);
-            if (high < 0 || low < 0)
-                break;
-            r[n++] = static_cast<unsigned char>(high << 4 | low);
-        }
+        const long got = record_bytes(line.text + 2, line.length - 2, r, MAX_RECORD);
+        const size_t n = got < 0 ? 0 : static_cast<size_t>(got);
         const size_t address_bytes = ADDRESS_BYTES[type];
-        if (digits % 2 != 0 || n * 2 != digits || n < 2 || n != static_cast<size_t>(r[0]) + 1 ||
-            r[0] < address_bytes + 1) {
+        if (got < 0 || n < 2 || n != static_cast<size_t>(r[0]) + 1 || r[0] < address_bytes + 1) {
             snprintf(why, room, "line %zu: the record is %s: its count byte says %u bytes follow",
-                     line.number, digits % 2 != 0 || n * 2 != digits ? "not whole hex pairs" : "short or long",
+                     line.number, got < 0 ? "not whole hex pairs" : "short or long",
                      n > 0 ? r[0] : 0);
             verdict = REFUSED;
             break;
