@@ -33,12 +33,22 @@ file(WRITE ${COPYRIGHT_OUT}
      "${body}")
 
 # Debian changelog: each "## VERSION (DATE)" of CHANGELOG.md an entry, each
-# "- item" (with its indented continuation lines) a "  * item".
+# "- item" (with its indented continuation lines) a "  * item". The items
+# of an "## Unreleased" section belong to no release, and are left out.
 file(STRINGS ${CHANGELOG} lines)
 set(out "")
 set(entry_end "")
 set(newest "")
+set(unreleased FALSE)
 foreach(line IN LISTS lines)
+  if(line STREQUAL "## Unreleased")
+    set(unreleased TRUE)
+  elseif(line MATCHES "^## ")
+    set(unreleased FALSE)
+  endif()
+  if(unreleased OR line STREQUAL "## Unreleased")
+    continue()
+  endif()
   if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)$")
     set(version ${CMAKE_MATCH_1})
     if(newest STREQUAL "")
@@ -51,7 +61,7 @@ foreach(line IN LISTS lines)
     endif()
     string(APPEND out "${entry_end}${NAME} (${version}) unstable; urgency=medium\n\n")
     set(entry_end "\n -- ${MAINTAINER}  ${date}\n\n")
-  elseif(line MATCHES "^- (.*)$")
+  elseif(line MATCHES "^- (.*)$" AND NOT entry_end STREQUAL "")
     string(APPEND out "  * ${CMAKE_MATCH_1}\n")
   elseif(line MATCHES "^  +(.*)$" AND NOT entry_end STREQUAL "")
     string(APPEND out "    ${CMAKE_MATCH_1}\n")
