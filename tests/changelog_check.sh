@@ -17,11 +17,14 @@ debian_changelog() {  # CHANGELOG.md to read, the changelog to write
     -DCHANGELOG_OUT="$2" -P "$src/cmake/debian_docs.cmake"
 }
 
-# The section goes where a maintainer writes it, above the newest release.
+# The changelog without any such section, then with one where a maintainer
+# writes it, above the newest release.
+awk '/^## / { skip = ($0 == "## Unreleased") } !skip' "$src/CHANGELOG.md" > plain.md
 awk '/^## / && !done { print "## Unreleased\n\n- A change not released yet,\n  on two lines.\n"; done = 1 }
-     { print }' "$src/CHANGELOG.md" > with-unreleased.md
+     { print }' plain.md > with-unreleased.md
+grep -q '^## Unreleased$' plain.md && { echo "FAIL the section was not taken out"; exit 1; }
 grep -q '^## Unreleased$' with-unreleased.md || { echo "FAIL no section was added"; exit 1; }
-if debian_changelog "$src/CHANGELOG.md" plain.txt && debian_changelog with-unreleased.md unreleased.txt &&
+if debian_changelog plain.md plain.txt && debian_changelog with-unreleased.md unreleased.txt &&
    cmp -s plain.txt unreleased.txt && ! grep -q 'not released' unreleased.txt; then
   echo "ok   an Unreleased section is left out of the Debian changelog"
 else
