@@ -255,6 +255,11 @@ damage "xxd -p: a line cut short" 3 sed '3s/....$//' good.txt
 xxd -i bytes.bin > good.txt
 damage "xxd -i: a length that disagrees" "$(wc -l < good.txt)" sed '$s/= [0-9]*;/= 1;/' good.txt
 
+# A * before an address far past the line before stands for more than the
+# program fills; refused, not filled.
+printf '00000000: 4748  GH\n*\nfff00000: 4a4b  JK\n' > dump.txt
+refused "a * that would stand for more than 64 MiB" "line 3: the \\* before it"
+
 # Two readings that give different bytes: both named, --kind chooses.
 printf '0000: 0100 0200\n' > dump.txt
 refused "two readings that disagree" "choose one with --kind"

@@ -88,6 +88,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
 {
     Values values;
     values.count = 0;
+    values.overflow = 0;
     Verdict verdict = HOLDS;
     size_t lines_used = 0, lines = 0;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The most that * lines may fill in, in all.
+const unsigned long long MAX_FILLED = 64ull << 20;
+
 struct Token {
     const char *text;
     size_t length;
@@ -346,14 +349,23 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
                          d.number);
                 return o;
             }
-            for (unsigned long long n = (address - expected) / previous_count; n > 0; --n) {
-                for (size_t k = 0; k < previous_count; ++k)
-                    if (!bytes_push(bytes, bytes->data[previous_start + k])) {
-                        o.verdict = NO_MEMORY;
-                        return o;
-                    }
-                *filled += previous_count;
+            // A * stands for what its dump left out, which a stray address
+            // could make any size: past MAX_FILLED it is refused.
+            const unsigned long long fill = address - expected;
+            if (fill > MAX_FILLED - *filled) {
+                snprintf(o.why, sizeof o.why,
+                         "line %zu: the * before it would stand for more than 64 MiB", d.number);
+                return o;
             }
+            if (!bytes_reserve(bytes, static_cast<size_t>(fill))) {
+                o.verdict = NO_MEMORY;
+                return o;
+            }
+            for (unsigned long long n = fill / previous_count; n > 0; --n) {
+                memcpy(bytes->data + bytes->size, bytes->data + previous_start, previous_count);
+                bytes->size += previous_count;
+            }
+            *filled += static_cast<size_t>(fill);
             expected = address;
             after_star = 0;
         }

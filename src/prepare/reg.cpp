@@ -26,6 +26,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
         return DOES_NOT_APPLY;
     Values values;
     values.count = 0;
+    values.overflow = 0;
     Verdict verdict = HOLDS;
     for (++i; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);

@@ -8,8 +8,12 @@
 
 int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes)
 {
-    if (values->count == MAX_VALUES)
-        return 0;
+    if (values->count == MAX_VALUES) {
+        if (values->overflow == 0)
+            values->overflow = line;
+        bytes_free(bytes);
+        return 1;
+    }
     Value &v = values->list[values->count++];
     const size_t n = length < sizeof v.name - 1 ? length : sizeof v.name - 1;
     memcpy(v.name, name, n);
@@ -25,6 +29,11 @@ Verdict values_choose(Values *values, const Choice *choice, const char *what, Re
 {
     if (values->count == 0)
         return DOES_NOT_APPLY;
+    if (values->overflow != 0) {
+        snprintf(why, room, "line %zu: more than %zu values, more than this reads", values->overflow,
+                 MAX_VALUES);
+        return REFUSED;
+    }
     size_t pick = values->count;
     if (choice->name != nullptr) {
         for (size_t i = 0; i < values->count; ++i)

@@ -16,9 +16,11 @@ struct Value {
 struct Values {
     Value list[MAX_VALUES];
     size_t count;
+    size_t overflow;  // the first line of a value past MAX_VALUES, or 0
 };
 
-// Takes the bytes over. 0 when the list is full.
+// Takes the bytes over; a value past MAX_VALUES is noted, and refused when
+// one is chosen. Always 1.
 int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes);
 
 // The value chosen by name, or the only one, into `reading`; REFUSED
