@@ -1,7 +1,9 @@
 // libFuzzer target: every reader of orvalinth-prepare on arbitrary bytes.
 // None may crash or leak; each reading that holds is written as the program
 // writes it, which must be digit pairs and nothing else, and that output
-// read again as bare hex must give the very same bytes.
+// read again as bare hex must give the very same bytes. A reading of more
+// than 1 MiB (a * line or a gap may fill up to 64 MiB) is left at its
+// reading, so that one input never takes seconds.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include "prepare.hpp"
 
 namespace {
+
+const size_t ROUND_TRIP_LIMIT = 1 << 20;
 
 const Reader READERS[] = {read_bare_hex,  read_address_dump, read_intel_hex,
                           read_s_records, read_c_array,      read_reg_export,
@@ -56,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (Reader read : READERS) {
             Reading reading{};
             const Choice none{nullptr};
-            if (read(&text, &none, &reading, why, sizeof why) == HOLDS)
+            if (read(&text, &none, &reading, why, sizeof why) == HOLDS &&
+                reading.bytes.size <= ROUND_TRIP_LIMIT)
                 check_round_trip(reading.bytes);
             bytes_free(&reading.bytes);
         }

@@ -361,10 +361,16 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
                 o.verdict = NO_MEMORY;
                 return o;
             }
-            for (unsigned long long n = fill / previous_count; n > 0; --n) {
-                memcpy(bytes->data + bytes->size, bytes->data + previous_start, previous_count);
-                bytes->size += previous_count;
+            // The line once, then what is filled so far again, doubling.
+            unsigned char *to = bytes->data + bytes->size;
+            size_t done = 0;
+            while (done < fill) {
+                const size_t piece = done == 0 ? previous_count
+                                               : static_cast<size_t>(fill - done < done ? fill - done : done);
+                memcpy(to + done, done == 0 ? bytes->data + previous_start : to, piece);
+                done += piece;
             }
+            bytes->size += static_cast<size_t>(fill);
             *filled += static_cast<size_t>(fill);
             expected = address;
             after_star = 0;

@@ -65,11 +65,13 @@ Verdict image_build(Image *image, Reading *reading, char *why, size_t room)
             return REFUSED;
         }
     }
+    if (!bytes_reserve(&reading->bytes, static_cast<size_t>(end - start)))
+        return NO_MEMORY;
     for (size_t i = 0; i < image->count; ++i) {
         const Piece &p = image->pieces[i];
-        while (reading->bytes.size < p.address - start)
-            if (!bytes_push(&reading->bytes, 0))
-                return NO_MEMORY;
+        const size_t gap = static_cast<size_t>(p.address - start) - reading->bytes.size;
+        memset(reading->bytes.data + reading->bytes.size, 0, gap);
+        reading->bytes.size += gap;
         if (!bytes_append(&reading->bytes, image->data.data + p.at, p.length))
             return NO_MEMORY;
     }
