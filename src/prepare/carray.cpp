@@ -154,11 +154,16 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
             verdict = REFUSED;
             break;
         }
-        // A length line after it must agree.
+        // A length line after it, before the next array, must agree.
         char plain[128];
         snprintf(plain, sizeof plain, "%.*s", static_cast<int>(name.length), name.text);
         for (size_t k = j + 1; k < text->count; ++k) {
             long long length = 0;
+            Line next_name;
+            char next_close = 0;
+            const char *next_after = nullptr;
+            if (array_opening(trimmed(text->lines[k]), &next_name, &next_close, &next_after))
+                break;
             if (length_line(text->lines[k], plain, &length)) {
                 if (length < 0 || static_cast<unsigned long long>(length) != bytes.size) {
                     snprintf(why, room, "line %zu: %s_len says %lld bytes, the array holds %zu",
