@@ -87,8 +87,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
                      size_t room)
 {
     Values values;
-    values.count = 0;
-    values.overflow = 0;
+    values_init(&values);
     Verdict verdict = HOLDS;
     size_t lines_used = 0, lines = 0;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {

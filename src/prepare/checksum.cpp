@@ -66,8 +66,7 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
                             size_t room)
 {
     Values values;
-    values.count = 0;
-    values.overflow = 0;
+    values_init(&values);
     Verdict verdict = HOLDS;
     size_t expect_digits = 0;  // after certutil's "ALG hash of NAME:" line
     const char *pending_name = nullptr;

@@ -11,8 +11,7 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
                         size_t room)
 {
     Values values;
-    values.count = 0;
-    values.overflow = 0;
+    values_init(&values);
     size_t lines = 0;
     Verdict verdict = HOLDS;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {

@@ -25,8 +25,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
     if (i == text->count || !is_heading(trimmed(text->lines[i])))
         return DOES_NOT_APPLY;
     Values values;
-    values.count = 0;
-    values.overflow = 0;
+    values_init(&values);
     Verdict verdict = HOLDS;
     for (++i; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);

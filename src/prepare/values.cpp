@@ -6,6 +6,12 @@
 
 #include "values.hpp"
 
+void values_init(Values *values)
+{
+    values->count = 0;
+    values->overflow = 0;
+}
+
 int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes)
 {
     if (values->count == MAX_VALUES) {

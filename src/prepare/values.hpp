@@ -19,6 +19,9 @@ struct Values {
     size_t overflow;  // the first line of a value past MAX_VALUES, or 0
 };
 
+// An empty list.
+void values_init(Values *values);
+
 // Takes the bytes over; a value past MAX_VALUES is noted, and refused when
 // one is chosen. Always 1.
 int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes);
