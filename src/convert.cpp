@@ -136,35 +136,35 @@ static int convert_pairs(FILE *in, FILE *out)
 }
 
 // "\nError: file '<name>' <failure>", the name shown as the platform shows
-// names; never a format string.
-static void report_file(const char *name, const char *failure)
+// names; never a format string. 0 when the console refused the name.
+static int report_file(const char *name, const char *failure)
 {
     print_text("\nError: file '");
-    print_name(name);
+    const int shown = print_name(name);
     print_text("' ");
     print_text(failure);
+    return shown;
 }
 
 int convert_hex_file(const char *input_path, const char *output_path)
 {
     FILE *in = open_input(input_path);
     if (in == nullptr) {
-        report_file(input_path, "open failed!\n");
-        return 0;
+        return report_file(input_path, "open failed!\n") ? 0 : -1;
     }
     // Checked before the output is opened, since opening it empties it.
     const int same = is_same_file(in, output_path);
     if (same > 0) {
-        report_file(output_path, "is the input file!\n");
+        const int shown = report_file(output_path, "is the input file!\n");
         fclose(in);
-        return 0;
+        return shown ? 0 : -1;
     }
     // When that cannot be told, the output cannot be created safely.
     FILE *out = same == 0 ? open_file(output_path, "wb") : nullptr;
     if (out == nullptr) {
-        report_file(output_path, "create failed!");
+        const int shown = report_file(output_path, "create failed!");
         fclose(in);
-        return 0;
+        return shown ? 0 : -1;
     }
 
     int written = convert_pairs(in, out);

@@ -23,8 +23,12 @@ static int run(int argc, char **argv)
         status = 1;
     } else {
         print_text(BANNER);
-        if (convert_hex_file(argv[1], argv[2]))
+        const int converted = convert_hex_file(argv[1], argv[2]);
+        if (converted > 0)
             print_text("\nDone...\n");
+        // A name the console refused is console text lost.
+        if (converted < 0)
+            status = 1;
     }
     // Messages lost on the way to standard output are a failure too: with
     // nowhere left to say so, the exit status tells.  What is left is flushed

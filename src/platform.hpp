@@ -72,7 +72,8 @@ int remove_path(const char *path);
 int make_folder(const char *path);
 
 // A name as a diagnostic shows it on standard error: on a console as its
-// characters, elsewhere as the bytes the program holds.
-void print_name_to_errors(const char *name);
+// characters, elsewhere as the bytes the program holds. 0 when the console
+// refused some of it.
+int print_name_to_errors(const char *name);
 
 #endif

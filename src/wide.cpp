@@ -69,6 +69,32 @@ static long decode_one(const unsigned char **text)
     return static_cast<long>(c);
 }
 
+// A code point as one or two UTF-16 units; returns their count.
+static int units_of(unsigned long c, wchar_t *out)
+{
+    if (c < 0x10000) {
+        out[0] = static_cast<wchar_t>(c);
+        return 1;
+    }
+    out[0] = static_cast<wchar_t>(SURROGATES + ((c - 0x10000) >> 10));
+    out[1] = static_cast<wchar_t>(LOW_SURROGATES + ((c - 0x10000) & 0x3FF));
+    return 2;
+}
+
+int next_utf16(const char **text, wchar_t *units)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(*text);
+    if (*s == '\0')
+        return 0;
+    const long decoded = decode_one(&s);
+    if (decoded < 0) {
+        ++*text;
+        return 0;
+    }
+    *text = reinterpret_cast<const char *>(s);
+    return units_of(static_cast<unsigned long>(decoded), units);
+}
+
 long utf16_from_utf8(const char *text, wchar_t *out)
 {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
@@ -83,12 +109,7 @@ long utf16_from_utf8(const char *text, wchar_t *out)
             if (before >= SURROGATES && before < LOW_SURROGATES)
                 return -1;  // a pair, which is carried as one character
         }
-        if (c < 0x10000) {
-            *next++ = static_cast<wchar_t>(c);
-        } else {
-            *next++ = static_cast<wchar_t>(SURROGATES + ((c - 0x10000) >> 10));
-            *next++ = static_cast<wchar_t>(LOW_SURROGATES + ((c - 0x10000) & 0x3FF));
-        }
+        next += units_of(c, next);
     }
     *next = L'\0';
     return static_cast<long>(next - out);

@@ -21,4 +21,10 @@ size_t utf8_from_utf16(const wchar_t *units, size_t count, char *out);
 // would give the units of another name.  So the two are exact inverses.
 long utf16_from_utf8(const char *text, wchar_t *out);
 
+// The UTF-16 of the one character that starts `*text`, one unit or two, in
+// `units`, advancing `*text` past it; a carried lone surrogate is one unit.
+// Returns the units, or 0 at the end of the text or where no well-formed
+// character starts, which it then steps over by one byte.
+int next_utf16(const char **text, wchar_t *units);
+
 #endif

@@ -99,6 +99,13 @@ std::string fault(const std::string &call, int nth, int error)
     return call + ":" + std::to_string(nth) + ":" + std::to_string(error);
 }
 
+// A call's result staged (windows_faults.hpp): the call is made, then gives
+// the fields, "field=value,...".
+std::string staged(const std::string &call, int nth, const std::string &fields)
+{
+    return call + ":" + std::to_string(nth) + ":" + fields;
+}
+
 Setup faulty(const std::string &faults, std::vector<std::string> injected)
 {
     Setup setup;
@@ -113,6 +120,43 @@ const int ERROR_PATH_NOT_FOUND_ = 3;
 const int ERROR_ACCESS_DENIED_ = 5;
 const int ERROR_INVALID_HANDLE_ = 6;
 const int ERROR_SHARING_VIOLATION_ = 32;
+const int ERROR_INVALID_PARAMETER_ = 87;
+
+// Which use of a call each step of a Windows run is, as the test build
+// counts them. The folder check and the guard each ask GetFileType, the
+// folder check then GetFileInformationByHandle; the guard asks FileIdInfo of
+// the input and of the output, and only where that fails the older call of
+// both, as its second and third uses.
+const int WIN_FOLDER_CHECK = 1;  // GetFileType, GetFileInformationByHandle, _get_osfhandle
+const int WIN_GUARD_INPUT = 2;   // GetFileType, GetFileInformationByHandle, _get_osfhandle
+const int WIN_GUARD_OUTPUT = 3;  // GetFileType, GetFileInformationByHandle
+const int WIN_ID_INPUT = 1;      // GetFileInformationByHandleEx
+const int WIN_ID_OUTPUT = 2;     // GetFileInformationByHandleEx
+// malloc: the arguments, the input's name, the guard's name of the output,
+// the output's name.
+const int WIN_ARGUMENTS_MEMORY = 1;
+const int WIN_INPUT_NAME_MEMORY = 2;
+const int WIN_GUARD_NAME_MEMORY = 3;
+const int WIN_OUTPUT_NAME_MEMORY = 4;
+// _wfopen opens the input, then the output; CreateFileW is the guard's open
+// of the output.
+const int WIN_INPUT_OPEN = 1;
+const int WIN_OUTPUT_OPEN = 2;
+const int WIN_GUARD_OPEN = 1;
+// fflush and fclose: the output's, the input's close, standard output's.
+const int WIN_OUTPUT_FLUSH = 1;
+const int WIN_CONSOLE_FLUSH = 2;
+const int WIN_OUTPUT_CLOSE = 1;
+const int WIN_CONSOLE_CLOSE = 3;
+
+// Two file ids that differ in one byte only, and two volume serials that
+// differ in one half only.
+const std::string ID = "id=00112233445566778899AABBCCDDEEFF";
+const std::string ID_FIRST_BYTE = "id=01112233445566778899AABBCCDDEEFF";
+const std::string ID_LAST_BYTE = "id=00112233445566778899AABBCCDDEEFE";
+const std::string SERIAL = "serial=1234567890ABCDEF";
+const std::string SERIAL_LOW = "serial=1234567890ABCDEE";
+const std::string SERIAL_HIGH = "serial=1234567990ABCDEF";
 
 // The input as a FIFO beside the work folder, fed piece by piece: each
 // piece only once the program has read all of the one before, so that every
@@ -164,6 +208,43 @@ void hard_link()
 void folder()
 {
     std::filesystem::create_directory("sub");
+}
+
+const Files CONVERTED = {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}};
+
+// in.txt and out.bin given FileIdInfo identities, "field=value,...", their
+// older calls' indexes the same: converted when `apart`, else refused as one.
+Case staged_identity(const char *name, const std::string &input, const std::string &output,
+                     bool apart)
+{
+    return {name, IN_AND_OLD, {"in.txt", "out.bin"},
+            apart ? converted(2) : BANNER + is_input("out.bin"), 0,
+            apart ? CONVERTED : IN_AND_OLD, Only::WINDOWS, nullptr,
+            faulty(staged("GetFileInformationByHandleEx", WIN_ID_INPUT, input) + " " +
+                       staged("GetFileInformationByHandleEx", WIN_ID_OUTPUT, output) +
+                       " " + staged("GetFileInformationByHandle", WIN_GUARD_INPUT, "index=7") + " " +
+                       staged("GetFileInformationByHandle", WIN_GUARD_OUTPUT, "index=7"),
+                   {"GetFileInformationByHandleEx #1 staged on in.txt",
+                    "GetFileInformationByHandleEx #2 staged on out.bin"})};
+}
+
+// FileIdInfo refused for one of in.txt and out.bin (its use `refused`), and
+// the older call's identities staged for both.
+Case older_identity(const char *name, int refused, const std::string &input,
+                    const std::string &output, bool apart)
+{
+    const std::string refused_on = refused == WIN_ID_INPUT ? "in.txt" : "out.bin";
+    std::vector<std::string> log = {"GetFileInformationByHandleEx #" + std::to_string(refused) +
+                                    " on " + refused_on};
+    log.push_back("GetFileInformationByHandle #2 staged on in.txt");
+    log.push_back("GetFileInformationByHandle #3 staged on out.bin");
+    return {name, IN_AND_OLD, {"in.txt", "out.bin"},
+            apart ? converted(2) : BANNER + is_input("out.bin"), 0,
+            apart ? CONVERTED : IN_AND_OLD, Only::WINDOWS, nullptr,
+            faulty(fault("GetFileInformationByHandleEx", refused, ERROR_INVALID_PARAMETER_) + " " +
+                       staged("GetFileInformationByHandle", WIN_GUARD_INPUT, input) + " " +
+                       staged("GetFileInformationByHandle", WIN_GUARD_OUTPUT, output),
+                   log)};
 }
 
 std::vector<Case> cases()
@@ -264,71 +345,134 @@ std::vector<Case> cases()
         // reads and writes; the output's flush and close; the console text's
         // writes, flush and close.
         {"WinNoMemoryForArguments", IN_AND_OLD, {"in.txt", "out.bin"}, "", 1, IN_AND_OLD,
-         Only::WINDOWS, nullptr, faulty(fault("malloc", 1, ENOMEM), {"malloc #1"})},
+         Only::WINDOWS, nullptr, faulty(fault("malloc", WIN_ARGUMENTS_MEMORY, ENOMEM), {"malloc #1"})},
         {"WinNoMemoryForInputName", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("malloc", 2, ENOMEM), {"malloc #2"})},
+         faulty(fault("malloc", WIN_INPUT_NAME_MEMORY, ENOMEM), {"malloc #2"})},
         {"WinInputOpenAccessDenied", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("_wfopen", 1, EACCES), {"_wfopen #1 on in.txt"})},
+         faulty(fault("_wfopen", WIN_INPUT_OPEN, EACCES), {"_wfopen #1 on in.txt"})},
         {"WinFolderCheckNoHandle", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("_get_osfhandle", 1, EBADF), {"_get_osfhandle #1 on in.txt"})},
+         faulty(fault("_get_osfhandle", WIN_FOLDER_CHECK, EBADF), {"_get_osfhandle #1 on in.txt"})},
         {"WinFolderCheckTypeFails", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileType", 1, ERROR_INVALID_HANDLE_), {"GetFileType #1 on in.txt"})},
+         faulty(fault("GetFileType", WIN_FOLDER_CHECK, ERROR_INVALID_HANDLE_), {"GetFileType #1 on in.txt"})},
         // A type Windows does not know, with no error, is a device or a
         // pipe: no folder, and no file that opening the output could empty.
         {"WinFolderCheckUnknownTypeIsNoFolder", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileType", 1, 0), {"GetFileType #1 on in.txt"})},
+         faulty(fault("GetFileType", WIN_FOLDER_CHECK, 0), {"GetFileType #1 on in.txt"})},
         {"WinGuardUnknownTypeIsAnotherFile", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileType", 2, 0), {"GetFileType #2 on in.txt"})},
+         faulty(fault("GetFileType", WIN_GUARD_INPUT, 0), {"GetFileType #2 on in.txt"})},
         {"WinFolderCheckInformationFails", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + open_failed("in.txt"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileInformationByHandle", 1, ERROR_INVALID_HANDLE_),
+         faulty(fault("GetFileInformationByHandle", WIN_FOLDER_CHECK, ERROR_INVALID_HANDLE_),
                 {"GetFileInformationByHandle #1 on in.txt"})},
         {"WinGuardNoInputHandle", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("_get_osfhandle", 2, EBADF), {"_get_osfhandle #2 on in.txt"})},
+         faulty(fault("_get_osfhandle", WIN_GUARD_INPUT, EBADF), {"_get_osfhandle #2 on in.txt"})},
         {"WinGuardInputTypeFails", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileType", 2, ERROR_INVALID_HANDLE_), {"GetFileType #2 on in.txt"})},
-        {"WinGuardInputInformationFails", IN_AND_OLD, {"in.txt", "out.bin"},
-         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileInformationByHandle", 2, ERROR_INVALID_HANDLE_),
-                {"GetFileInformationByHandle #2 on in.txt"})},
+         faulty(fault("GetFileType", WIN_GUARD_INPUT, ERROR_INVALID_HANDLE_), {"GetFileType #2 on in.txt"})},
         {"WinNoMemoryForGuardName", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("malloc", 3, ENOMEM), {"malloc #3"})},
+         faulty(fault("malloc", WIN_GUARD_NAME_MEMORY, ENOMEM), {"malloc #3"})},
         // Only "no such file" or "no such folder" says that the output is
         // another file; every other failure of its open refuses it.
         {"WinGuardOpenAccessDenied", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("CreateFileW", 1, ERROR_ACCESS_DENIED_), {"CreateFileW #1 on out.bin"})},
+         faulty(fault("CreateFileW", WIN_GUARD_OPEN, ERROR_ACCESS_DENIED_), {"CreateFileW #1 on out.bin"})},
         {"WinGuardOpenSharingViolation", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("CreateFileW", 1, ERROR_SHARING_VIOLATION_), {"CreateFileW #1 on out.bin"})},
+         faulty(fault("CreateFileW", WIN_GUARD_OPEN, ERROR_SHARING_VIOLATION_), {"CreateFileW #1 on out.bin"})},
         {"WinGuardFileNotFoundIsAnotherFile", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
-         faulty(fault("CreateFileW", 1, ERROR_FILE_NOT_FOUND_), {"CreateFileW #1 on out.bin"})},
+         faulty(fault("CreateFileW", WIN_GUARD_OPEN, ERROR_FILE_NOT_FOUND_), {"CreateFileW #1 on out.bin"})},
         {"WinGuardPathNotFoundIsAnotherFile", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
-         faulty(fault("CreateFileW", 1, ERROR_PATH_NOT_FOUND_), {"CreateFileW #1 on out.bin"})},
+         faulty(fault("CreateFileW", WIN_GUARD_OPEN, ERROR_PATH_NOT_FOUND_), {"CreateFileW #1 on out.bin"})},
         {"WinGuardOutputTypeFails", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileType", 3, ERROR_INVALID_HANDLE_), {"GetFileType #3 on out.bin"})},
-        {"WinGuardOutputInformationFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         faulty(fault("GetFileType", WIN_GUARD_OUTPUT, ERROR_INVALID_HANDLE_), {"GetFileType #3 on out.bin"})},
+        // The guard's identities: FileIdInfo of both files, or where either
+        // refuses it the older call of both; neither answering refuses the
+        // output. Only "no such file" above ends the guard before them.
+        {"WinGuardInputIdentityFails", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("GetFileInformationByHandle", 3, ERROR_INVALID_HANDLE_),
-                {"GetFileInformationByHandle #3 on out.bin"})},
+         faulty(fault("GetFileInformationByHandleEx", WIN_ID_INPUT, ERROR_INVALID_PARAMETER_) + " " +
+                    fault("GetFileInformationByHandle", WIN_GUARD_INPUT, ERROR_INVALID_HANDLE_),
+                {"GetFileInformationByHandleEx #1 on in.txt",
+                 "GetFileInformationByHandle #2 on in.txt"})},
+        {"WinGuardOutputIdentityFails", IN_AND_OLD, {"in.txt", "out.bin"},
+         BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
+         faulty(fault("GetFileInformationByHandleEx", WIN_ID_OUTPUT, ERROR_INVALID_PARAMETER_) +
+                    " " + fault("GetFileInformationByHandle", WIN_GUARD_OUTPUT, ERROR_INVALID_HANDLE_),
+                {"GetFileInformationByHandleEx #2 on out.bin",
+                 "GetFileInformationByHandle #3 on out.bin"})},
+        // The same file through FileIdInfo, and through the older call where
+        // FileIdInfo is refused for either file: both times the input.
+        // The older call is not asked when FileIdInfo answers: staged to
+        // tell the two apart, it is never made.
+        {"WinSameFileThroughFileIdInfo", SAME, {"a", "a"}, BANNER + is_input("a"), 0, SAME,
+         Only::WINDOWS, nullptr,
+         faulty(staged("GetFileInformationByHandle", WIN_GUARD_INPUT, "index=1") + " " +
+                    staged("GetFileInformationByHandle", WIN_GUARD_OUTPUT, "index=2"),
+                {})},
+        {"WinSameFileThroughOlderCallForInput", SAME, {"a", "a"}, BANNER + is_input("a"), 0, SAME,
+         Only::WINDOWS, nullptr,
+         faulty(fault("GetFileInformationByHandleEx", WIN_ID_INPUT, ERROR_INVALID_PARAMETER_),
+                {"GetFileInformationByHandleEx #1 on a"})},
+        {"WinSameFileThroughOlderCallForOutput", SAME, {"a", "a"}, BANNER + is_input("a"), 0, SAME,
+         Only::WINDOWS, nullptr,
+         faulty(fault("GetFileInformationByHandleEx", WIN_ID_OUTPUT, ERROR_INVALID_PARAMETER_),
+                {"GetFileInformationByHandleEx #2 on a"})},
+        // Two files given chosen identities: told apart by every byte of the
+        // 128-bit id and every bit of the 64-bit serial, though their 64-bit
+        // indexes, which the older call would compare, are the same; taken
+        // as one only when all of it is the same.
+        staged_identity("WinIdsTheSameAreOneFile", ID + "," + SERIAL, ID + "," + SERIAL, false),
+        staged_identity("WinIdsDifferingInTheFirstByte", ID + "," + SERIAL,
+                        ID_FIRST_BYTE + "," + SERIAL, true),
+        staged_identity("WinIdsDifferingInTheLastByte", ID + "," + SERIAL,
+                        ID_LAST_BYTE + "," + SERIAL, true),
+        staged_identity("WinSerialsDifferingInTheLowHalf", ID + "," + SERIAL_LOW,
+                        ID + "," + SERIAL, true),
+        staged_identity("WinSerialsDifferingInTheHighHalf", ID + "," + SERIAL_HIGH,
+                        ID + "," + SERIAL, true),
+        // Where FileIdInfo is refused, the older call's serial and both
+        // halves of its index, for both files.
+        older_identity("WinOlderIdentitiesTheSame", WIN_ID_INPUT, "serial=5,index=100000002",
+                       "serial=5,index=100000002", false),
+        older_identity("WinOlderIdentitiesTheSameOutputRefused", WIN_ID_OUTPUT,
+                       "serial=5,index=100000002", "serial=5,index=100000002", false),
+        older_identity("WinOlderSerialsDiffer", WIN_ID_INPUT, "serial=5,index=100000002",
+                       "serial=6,index=100000002", true),
+        older_identity("WinOlderIndexesDifferInTheHighHalf", WIN_ID_INPUT,
+                       "serial=5,index=100000002", "serial=5,index=200000002", true),
+        older_identity("WinOlderIndexesDifferInTheLowHalf", WIN_ID_INPUT,
+                       "serial=5,index=100000002", "serial=5,index=100000003", true),
+        // GetFileType succeeded, leaving a last error from before it: the type
+        // is what counts.
+        {"WinFolderCheckStaleLastError", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
+         CONVERTED, Only::WINDOWS, nullptr,
+         faulty(staged("GetFileType", WIN_FOLDER_CHECK, "error=5"),
+                {"GetFileType #1 staged on in.txt"})},
+        {"WinGuardInputStaleLastError", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
+         CONVERTED, Only::WINDOWS, nullptr,
+         faulty(staged("GetFileType", WIN_GUARD_INPUT, "error=5"),
+                {"GetFileType #2 staged on in.txt"})},
+        {"WinGuardOutputStaleLastError", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 0,
+         CONVERTED, Only::WINDOWS, nullptr,
+         faulty(staged("GetFileType", WIN_GUARD_OUTPUT, "error=5"),
+                {"GetFileType #3 staged on out.bin"})},
         {"WinNoMemoryForOutputName", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("malloc", 4, ENOMEM), {"malloc #4"})},
+         faulty(fault("malloc", WIN_OUTPUT_NAME_MEMORY, ENOMEM), {"malloc #4"})},
         {"WinOutputOpenAccessDenied", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + create_failed("out.bin"), 0, IN_AND_OLD, Only::WINDOWS, nullptr,
-         faulty(fault("_wfopen", 2, EACCES), {"_wfopen #2 on out.bin"})},
+         faulty(fault("_wfopen", WIN_OUTPUT_OPEN, EACCES), {"_wfopen #2 on out.bin"})},
         // Another program has the output open and shares nothing, or the
         // output is read-only: Windows refuses to open it, and it is kept.
         {"WinOutputHeldByAnotherProgram", IN_AND_OLD, {"in.txt", "out.bin"},
@@ -357,14 +501,14 @@ std::vector<Case> cases()
         {"WinOutputWriteAndCloseFail", IN_AND_OLD, {"in.txt", "out.bin"},
          BANNER + progress_up_to(0) + WRITE_FAILED + "\n" + DONE, 0,
          {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::WINDOWS, nullptr,
-         faulty(fault("_flsbuf", 1, ENOSPC) + " " + fault("fclose", 1, EIO),
+         faulty(fault("_flsbuf", 1, ENOSPC) + " " + fault("fclose", WIN_OUTPUT_CLOSE, EIO),
                 {"_flsbuf #1 on out.bin", "fclose #1 on out.bin"})},
         {"WinOutputFullAtFlush", IN_AND_OLD, {"in.txt", "out.bin"}, written, 0,
          {{"in.txt", "0A1b"}, {"out.bin", ""}}, Only::WINDOWS, nullptr,
-         faulty(fault("fflush", 1, ENOSPC), {"fflush #1 on out.bin"})},
+         faulty(fault("fflush", WIN_OUTPUT_FLUSH, ENOSPC), {"fflush #1 on out.bin"})},
         {"WinOutputCloseFails", IN_AND_OLD, {"in.txt", "out.bin"}, written, 0,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
-         faulty(fault("fclose", 1, EIO), {"fclose #1 on out.bin"})},
+         faulty(fault("fclose", WIN_OUTPUT_CLOSE, EIO), {"fclose #1 on out.bin"})},
         // Console text that is lost fails the run, wherever it was lost.
         {"WinConsoleWriteFails", IN_AND_OLD, {"in.txt", "out.bin"},
          converted(2).substr(BANNER.size()), 1, {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}},
@@ -377,10 +521,10 @@ std::vector<Case> cases()
          faulty(fault("fputs", 1, EPIPE), {"fputs #1 on standard output"})},
         {"WinConsoleFlushFails", IN_AND_OLD, {"in.txt", "out.bin"}, "", 1,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
-         faulty(fault("fflush", 2, EPIPE), {"fflush #2 on standard output"})},
+         faulty(fault("fflush", WIN_CONSOLE_FLUSH, EPIPE), {"fflush #2 on standard output"})},
         {"WinConsoleCloseFails", IN_AND_OLD, {"in.txt", "out.bin"}, converted(2), 1,
          {{"in.txt", "0A1b"}, {"out.bin", "\x0A\x1B"}}, Only::WINDOWS, nullptr,
-         faulty(fault("fclose", 3, EIO), {"fclose #3 on standard output"})},
+         faulty(fault("fclose", WIN_CONSOLE_CLOSE, EIO), {"fclose #3 on standard output"})},
         // A name goes out in UTF-8 when the console cannot be had; with
         // standard output redirected, it could not be had anyway.
         {"WinNoStandardOutputHandle", {}, {"Ωμέγα.hex", "out.bin"}, BANNER + open_failed("Ωμέγα.hex"),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ const Name NAMES[] = {
     {{'a', 0xD83D}, "a\xED\xA0\xBD"},
     {{0xD7FF, 0xDC00}, "\xED\x9F\xBF\xED\xB0\x80"},  // no high half before the low one
     {{0xDBFF, 0xE000}, "\xED\xAF\xBF\xEE\x80\x80"},  // no low half after the high one
+    {{0xD800, 0xD800}, "\xED\xA0\x80\xED\xA0\x80"},  // two high halves, no pair
 };
 
 // The bytes utf8_from_utf16 writes, up to and with the NUL it promises.
@@ -82,6 +84,10 @@ TEST(WideNames, BytesItNeverWritesAreRefused)
         "\xC0\xAF",          // overlong '/'
         "\xE0\x80\xAF",      // overlong '/' again
         "\xF0\x80\x80\xAF",  // and again
+        "\xE0\x9F\xBF",      // overlong U+07FF, just below three bytes' range
+        "\xF0\x8F\xBF\xBF",  // overlong U+FFFF, just below four bytes' range
+        "\xC3\xC3",          // a lead byte where a continuation must be
+        "\x81\x80\x80\x80",  // continuation bytes with no lead
         "\xF4\x90\x80\x80",  // past U+10FFFF
         "\xF5\x80\x80\x80",  // no such lead byte
         "\xFF",
@@ -97,6 +103,53 @@ TEST(WideNames, BytesItNeverWritesAreRefused)
     for (const std::string &bytes : NOT_UTF8) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         EXPECT_EQ(utf16(bytes), std::vector<wchar_t>{static_cast<wchar_t>(-1)});
+    }
+}
+
+// A count that ends inside a pair stops there: the high half is a lone
+// surrogate, and the unit past the count is never read.
+TEST(WideNames, CountCuttingAPairLeavesTheHighHalfAlone)
+{
+    const wchar_t units[] = {'a', 0xD83D, 0xDE42};
+    char out[3 * 3 + 1];
+    memset(out, '?', sizeof out);
+    EXPECT_EQ(utf8_from_utf16(units, 2, out), 4u);
+    EXPECT_EQ(std::string(out), "a\xED\xA0\xBD");
+}
+
+// One character at a time, as a console's code page is given a name: every
+// character's units, and one step over each byte that starts none.
+struct Steps {
+    std::string bytes;
+    std::vector<std::vector<wchar_t>> characters;  // {} for a byte stepped over
+};
+
+TEST(WideNames, NextCharacter)
+{
+    const Steps STEPS[] = {
+        {"", {}},
+        {"a\xCE\xA9", {{'a'}, {0x03A9}}},
+        {"\xF0\x9F\x99\x82.", {{0xD83D, 0xDE42}, {'.'}}},
+        {"\xED\xA0\x80\xED\xA0\x80", {{0xD800}, {0xD800}}},
+        {"\xE0\x9F\xBF", {{}, {}, {}}},
+        {"\xC3\xC3\xA9", {{}, {0x00E9}}},
+        {"\x81" "b", {{}, {'b'}}},
+        {"\xE6\x95", {{}, {}}},
+    };
+    for (const Steps &steps : STEPS) {
+        SCOPED_TRACE(::testing::PrintToString(steps.bytes));
+        std::vector<std::vector<wchar_t>> found;
+        const char *next = steps.bytes.c_str();
+        while (*next != '\0' && found.size() < 16) {
+            wchar_t units[2] = {L'?', L'?'};
+            const int count = next_utf16(&next, units);
+            ASSERT_GE(count, 0);
+            ASSERT_LE(count, 2);
+            found.emplace_back(units, units + count);
+        }
+        EXPECT_EQ(found, steps.characters);
+        wchar_t units[2];
+        EXPECT_EQ(next_utf16(&next, units), 0) << "past the end";
     }
 }
 

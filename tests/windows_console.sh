@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On a Windows console, names show as their characters and each progress
 # display shows the moment it is printed; when the console cannot take
-# characters, a name still shows, as the bytes of its UTF-8. Wine draws its
+# characters, a name shows in the console's code page. Wine draws its
 # console onto a pseudo-terminal, with cursor sequences where a plain
 # terminal would get spaces: they are undone before comparing. The console's
 # failures are made by the test build beside EXE (windows_faults.hpp). Run
@@ -54,19 +54,30 @@ row "" "Error: file 'Ωμέγα.hex' open failed!" 0 "" "Ωμέγα.hex" out.bin
 row "" "Error: file '无/数据.bin' create failed!" 0 "" in.hex "无/数据.bin"
 # A name of one character, a single UTF-16 unit.
 row "" "Error: file 'Ω' open failed!" 0 "" "Ω" out.bin
-# Without the console's own calls, the C runtime writes the UTF-8, which the
-# console shows in its code page: é as Ã©.
-row "GetStdHandle:1:6" "Error: file 'cafÃ©.hex' open failed!" 0 \
-  "GetStdHandle #1 on standard output" "café.hex" out.bin
-row "GetConsoleMode:1:6" "Error: file 'cafÃ©.hex' open failed!" 0 \
-  "GetConsoleMode #1 on standard output" "café.hex" out.bin
-# The memory: the arguments, the input's name, then the name to show.
-row "malloc:3:12" "Error: file 'cafÃ©.hex' open failed!" 0 "malloc #3" "café.hex" out.bin
-# A console that takes no more characters: the rest of the message still
-# shows. The name is lost with status 0, since only the C runtime's own
-# writes set the error that the exit status tells.
-row "WriteConsoleW:1+:31" "Error: file '' open failed!" 0 \
+# Without the console's own calls, a name goes in the console's code page,
+# which the console reads it in: 437 here, which holds é, Ω and α but not
+# μ, έ or γ, each a ? then. Never UTF-8 read in that page (é as Ã©).
+row "GetStdHandle:1:6" "Error: file 'café_Ω???α.hex' open failed!" 0 \
+  "GetStdHandle #1 on standard output" "café_Ωμέγα.hex" out.bin
+row "GetConsoleMode:1:6" "Error: file 'café_Ω???α.hex' open failed!" 0 \
+  "GetConsoleMode #1 on standard output" "café_Ωμέγα.hex" out.bin
+# The memory: the arguments, the input's name, then the name to show; the
+# code page needs none.
+row "malloc:3:12" "Error: file 'café_Ω???α.hex' open failed!" 0 "malloc #3" "café_Ωμέγα.hex" out.bin
+# With no code page to be had, only ASCII is sure to show as itself.
+row "GetStdHandle:1:6 GetConsoleOutputCP:1:6" "Error: file 'caf?_?????.hex' open failed!" 0 \
+  "GetStdHandle #1 on standard output
+GetConsoleOutputCP #1" "café_Ωμέγα.hex" out.bin
+# A console that takes no more characters, or no more bytes: the rest of
+# the message still shows, and the lost name fails the run.
+row "WriteConsoleW:1+:31" "Error: file '' open failed!" 1 \
   "WriteConsoleW #1 on standard output" "café.hex" out.bin
+row "GetStdHandle:1:6 WriteFile:1+:31" "Error: file '' open failed!" 1 \
+  "GetStdHandle #1 on standard output
+WriteFile #1 on standard output" "café.hex" out.bin
+row "GetStdHandle:1:6 _get_osfhandle:1:9" "Error: file '' open failed!" 1 \
+  "GetStdHandle #1 on standard output
+_get_osfhandle #1 on standard output" "café.hex" out.bin
 
 # With standard output redirected, a name goes with the rest of the message
 # into the file, in UTF-8, even while a console is there to draw on.

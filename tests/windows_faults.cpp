@@ -31,6 +31,9 @@ enum Call {
     GET_CONSOLE_MODE,
     WRITE_CONSOLE,
     MOVE_FILE,
+    GET_FILE_INFORMATION_EX,
+    GET_CONSOLE_OUTPUT_CP,
+    WRITE_FILE,
     CALLS
 };
 
@@ -38,13 +41,24 @@ const char *const CALL_NAMES[CALLS] = {
     "_wfopen",     "_flsbuf",        "_filbuf",     "fwrite",
     "fputs",       "fflush",         "fclose",      "malloc",
     "_get_osfhandle", "GetFileType", "GetFileInformationByHandle", "CreateFileW",
-    "CloseHandle", "GetStdHandle",   "GetConsoleMode", "WriteConsoleW", "MoveFileExW"};
+    "CloseHandle", "GetStdHandle",   "GetConsoleMode", "WriteConsoleW", "MoveFileExW",
+    "GetFileInformationByHandleEx", "GetConsoleOutputCP", "WriteFile"};
 
+// The fields a staged result may give.
+enum Field { SERIAL = 1, INDEX = 2, ID = 4, TYPE = 8, LAST_ERROR = 16 };
+
+// A failure, or with `fields` set a result staged: the call is made, and
+// then the fields it names are given.
 struct Fault {
     Call call;
     long nth;
     bool onwards;
     long error;
+    unsigned fields;
+    unsigned long long serial;
+    unsigned long long index;
+    unsigned char id[16];
+    unsigned long type;
 };
 
 // What a stream or a handle is the file of, for the log.
@@ -63,6 +77,36 @@ struct State {
 };
 
 State state;
+
+// "field=value,..." of a staged result.
+void read_staged(char *fields, Fault *fault)
+{
+    for (char *field = fields; field != nullptr && *field != '\0';) {
+        char *end = strchr(field, ',');
+        if (end != nullptr)
+            *end++ = '\0';
+        char *value = strchr(field, '=');
+        if (value == nullptr)
+            break;
+        *value++ = '\0';
+        if (strcmp(field, "serial") == 0)
+            fault->fields |= SERIAL, fault->serial = strtoull(value, nullptr, 16);
+        else if (strcmp(field, "index") == 0)
+            fault->fields |= INDEX, fault->index = strtoull(value, nullptr, 16);
+        else if (strcmp(field, "type") == 0)
+            fault->fields |= TYPE, fault->type = strtoul(value, nullptr, 16);
+        else if (strcmp(field, "error") == 0)
+            fault->fields |= LAST_ERROR, fault->error = strtol(value, nullptr, 10);
+        else if (strcmp(field, "id") == 0 && strlen(value) == 32) {
+            fault->fields |= ID;
+            for (int i = 0; i < 16; ++i) {
+                const char pair[3] = {value[2 * i], value[2 * i + 1], '\0'};
+                fault->id[i] = static_cast<unsigned char>(strtoul(pair, nullptr, 16));
+            }
+        }
+        field = end;
+    }
+}
 
 void read_faults()
 {
@@ -86,7 +130,10 @@ void read_faults()
             fault.call = static_cast<Call>(call);
             fault.nth = strtol(nth, &nth, 10);
             fault.onwards = *nth == '+';
-            fault.error = strtol(error, nullptr, 10);
+            if (strchr(error, '=') != nullptr)
+                read_staged(error, &fault);
+            else
+                fault.error = strtol(error, nullptr, 10);
         }
     }
 }
@@ -106,9 +153,9 @@ void log_line(const char *line)
     CloseHandle(log);
 }
 
-// Counts a use of the call; true when it is to fail, with the error it
-// leaves, which is then logged with what it was about.
-bool fails(Call call, const char *subject, long *error)
+// Counts a use of the call; the failure or the staged result set for that
+// use, logged with what it was about, or null.
+const Fault *planned(Call call, const char *subject)
 {
     if (!state.read)
         read_faults();
@@ -117,14 +164,31 @@ bool fails(Call call, const char *subject, long *error)
         const Fault &fault = state.faults[i];
         if (fault.call != call || !(use == fault.nth || (fault.onwards && use > fault.nth)))
             continue;
-        *error = fault.error;
         char line[1200];
-        snprintf(line, sizeof line, "%s #%ld%s%s\n", CALL_NAMES[call], use,
-                 subject[0] != '\0' ? " on " : "", subject);
+        snprintf(line, sizeof line, "%s #%ld%s%s%s\n", CALL_NAMES[call], use,
+                 fault.fields != 0 ? " staged" : "", subject[0] != '\0' ? " on " : "", subject);
         log_line(line);
-        return true;
+        return &fault;
     }
-    return false;
+    return nullptr;
+}
+
+// Counts a use of the call; true when it is to fail, with the error it
+// leaves.
+bool fails(Call call, const char *subject, long *error)
+{
+    const Fault *fault = planned(call, subject);
+    if (fault == nullptr || fault->fields != 0)
+        return false;
+    *error = fault->error;
+    return true;
+}
+
+// The last error a staged result leaves, after the real call's.
+void stage_last_error(const Fault *fault)
+{
+    if (fault != nullptr && (fault->fields & LAST_ERROR) != 0)
+        SetLastError(static_cast<DWORD>(fault->error));
 }
 
 bool invalid(Call call, HANDLE handle)
@@ -323,23 +387,58 @@ intptr_t fault_get_osfhandle(int fd)
 DWORD fault_GetFileType(HANDLE file)
 {
     invalid(GET_FILE_TYPE, file);
-    long error = 0;
-    if (fails(GET_FILE_TYPE, handle_name(file), &error)) {
-        SetLastError(static_cast<DWORD>(error));
+    const Fault *fault = planned(GET_FILE_TYPE, handle_name(file));
+    if (fault != nullptr && fault->fields == 0) {
+        SetLastError(static_cast<DWORD>(fault->error));
         return FILE_TYPE_UNKNOWN;
     }
-    return GetFileType(file);
+    DWORD type = GetFileType(file);
+    if (fault != nullptr && (fault->fields & TYPE) != 0)
+        type = static_cast<DWORD>(fault->type);
+    stage_last_error(fault);
+    return type;
 }
 
 BOOL fault_GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
 {
     invalid(GET_FILE_INFORMATION, file);
-    long error = 0;
-    if (fails(GET_FILE_INFORMATION, handle_name(file), &error)) {
-        SetLastError(static_cast<DWORD>(error));
+    const Fault *fault = planned(GET_FILE_INFORMATION, handle_name(file));
+    if (fault != nullptr && fault->fields == 0) {
+        SetLastError(static_cast<DWORD>(fault->error));
         return FALSE;
     }
-    return GetFileInformationByHandle(file, info);
+    const BOOL answered = GetFileInformationByHandle(file, info);
+    if (answered && fault != nullptr) {
+        if ((fault->fields & SERIAL) != 0)
+            info->dwVolumeSerialNumber = static_cast<DWORD>(fault->serial);
+        if ((fault->fields & INDEX) != 0) {
+            info->nFileIndexHigh = static_cast<DWORD>(fault->index >> 32);
+            info->nFileIndexLow = static_cast<DWORD>(fault->index & 0xFFFFFFFF);
+        }
+    }
+    stage_last_error(fault);
+    return answered;
+}
+
+BOOL fault_GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                        DWORD size)
+{
+    invalid(GET_FILE_INFORMATION_EX, file);
+    const Fault *fault = planned(GET_FILE_INFORMATION_EX, handle_name(file));
+    if (fault != nullptr && fault->fields == 0) {
+        SetLastError(static_cast<DWORD>(fault->error));
+        return FALSE;
+    }
+    const BOOL answered = GetFileInformationByHandleEx(file, kind, info, size);
+    if (answered && fault != nullptr && kind == FileIdInfo && size >= sizeof(FILE_ID_INFO)) {
+        FILE_ID_INFO *id = static_cast<FILE_ID_INFO *>(info);
+        if ((fault->fields & SERIAL) != 0)
+            id->VolumeSerialNumber = fault->serial;
+        if ((fault->fields & ID) != 0)
+            memcpy(id->FileId.Identifier, fault->id, sizeof fault->id);
+    }
+    stage_last_error(fault);
+    return answered;
 }
 
 HANDLE fault_CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -426,4 +525,27 @@ BOOL fault_MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
         return FALSE;
     }
     return MoveFileExW(from, to, flags);
+}
+
+UINT fault_GetConsoleOutputCP()
+{
+    long error = 0;
+    if (fails(GET_CONSOLE_OUTPUT_CP, "", &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        return 0;
+    }
+    return GetConsoleOutputCP();
+}
+
+BOOL fault_WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    invalid(WRITE_FILE, file);
+    long error = 0;
+    if (fails(WRITE_FILE, handle_name(file), &error)) {
+        SetLastError(static_cast<DWORD>(error));
+        if (written != nullptr)
+            *written = 0;
+        return FALSE;
+    }
+    return WriteFile(file, data, count, written, overlapped);
 }

@@ -10,8 +10,21 @@
 //                                          calls, GetLastError() for the
 //                                          system's); "nth+" fails that use
 //                                          and every later one
+//   ORVALINTH_FAULTS="call:nth:field=value,..."
+//                                          the nth use of call is made and
+//                                          then gives the staged fields in
+//                                          its result (hexadecimal values):
+//                                          GetFileInformationByHandle serial
+//                                          (32 bits) and index (64 bits);
+//                                          GetFileInformationByHandleEx
+//                                          serial (64 bits) and id (128 bits,
+//                                          its bytes in order); GetFileType
+//                                          type; and any of them error, the
+//                                          last error it leaves
 //   ORVALINTH_FAULT_LOG=path               a line for each failure made,
-//                                          "call #n on subject"
+//                                          "call #n on subject", and each
+//                                          result staged, "call #n staged on
+//                                          subject"
 //
 // A call given an invalid handle or no name is logged as well ("call on an
 // invalid handle", "call with no name"): the check that should have stopped
@@ -36,6 +49,8 @@ void *fault_malloc(size_t size);
 intptr_t fault_get_osfhandle(int fd);
 DWORD fault_GetFileType(HANDLE file);
 BOOL fault_GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
+BOOL fault_GetFileInformationByHandleEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
+                                        DWORD size);
 HANDLE fault_CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                          DWORD disposition, DWORD flags, HANDLE model);
 BOOL fault_CloseHandle(HANDLE handle);
@@ -44,6 +59,8 @@ BOOL fault_GetConsoleMode(HANDLE console, LPDWORD mode);
 BOOL fault_WriteConsoleW(HANDLE console, const void *text, DWORD count, LPDWORD written,
                          LPVOID reserved);
 BOOL fault_MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+UINT fault_GetConsoleOutputCP();
+BOOL fault_WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
 
 #ifndef ORVALINTH_FAULTS_IMPLEMENTATION
 #define _wfopen fault_wfopen
@@ -57,12 +74,15 @@ BOOL fault_MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 #define _get_osfhandle fault_get_osfhandle
 #define GetFileType fault_GetFileType
 #define GetFileInformationByHandle fault_GetFileInformationByHandle
+#define GetFileInformationByHandleEx fault_GetFileInformationByHandleEx
 #define CreateFileW fault_CreateFileW
 #define CloseHandle fault_CloseHandle
 #define GetStdHandle fault_GetStdHandle
 #define GetConsoleMode fault_GetConsoleMode
 #define WriteConsoleW fault_WriteConsoleW
 #define MoveFileExW fault_MoveFileExW
+#define GetConsoleOutputCP fault_GetConsoleOutputCP
+#define WriteFile fault_WriteFile
 #endif
 
 #endif

@@ -55,7 +55,8 @@ int make_folder(const char *path)
     return mkdir(path, 0777) == 0;
 }
 
-void print_name_to_errors(const char *name)
+int print_name_to_errors(const char *name)
 {
     fputs(name, stderr);
+    return 1;
 }

@@ -28,10 +28,12 @@ inline int stream_failed(FILE *stream)
     return ferror_unlocked(stream);
 }
 
-// A name is its bytes.
-inline void print_name(const char *name)
+// A name is its bytes; a failed write is the stream's error, so the name is
+// never refused otherwise.
+inline int print_name(const char *name)
 {
     write_text(name, strlen(name), stdout);
+    return 1;
 }
 
 #endif

@@ -70,10 +70,12 @@ void say(const char *text)
 }
 
 // "orvalinth-prepare: <before>'<name>'<after>", the name as the system holds it.
+// Each of these ends a run that failed already, so a name the console
+// refuses changes no status.
 void say_about(const char *before, const char *name, const char *after)
 {
     fprintf(stderr, "%s: %s'", PROGRAM, before);
-    print_name_to_errors(name);
+    (void)print_name_to_errors(name);
     fprintf(stderr, "'%s\n", after);
 }
 

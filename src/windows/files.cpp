@@ -108,20 +108,7 @@ int make_folder(const char *path)
     return made;
 }
 
-void print_name_to_errors(const char *name)
+int print_name_to_errors(const char *name)
 {
-    HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode;
-    wchar_t *wide = nullptr;
-    if (console != INVALID_HANDLE_VALUE && console != nullptr && GetConsoleMode(console, &mode) &&
-        (wide = wide_of(name)) != nullptr) {
-        fflush(stderr);
-        DWORD left = static_cast<DWORD>(wcslen(wide)), written = 0;
-        const wchar_t *next = wide;
-        while (left > 0 && WriteConsoleW(console, next, left, &written, nullptr) && written > 0)
-            next += written, left -= written;
-        free(wide);
-        return;
-    }
-    fputs(name, stderr);
+    return print_name_to(stderr, name);
 }

@@ -27,8 +27,11 @@ inline int stream_failed(FILE *stream)
     return ferror(stream);
 }
 
-// A name goes out in UTF-8, or as characters to a console.
-void print_name(const char *name);
+// A name goes out in UTF-8, or as characters to a console; in the console's
+// code page where the console cannot take characters. 0 when the console
+// refused some of it, a loss that no stream's error records.
+int print_name_to(FILE *stream, const char *name);
+int print_name(const char *name);
 
 // The program's arguments in UTF-8, from the UTF-16 ones Windows hands over,
 // passed to `run`; its result.
