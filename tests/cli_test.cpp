@@ -199,6 +199,15 @@ std::vector<Case> cases()
          }},
         {"LongCjkNameInMessage", {}, {cjk(120) + ".hex", cjk(150) + ".bin"},
          BANNER + open_failed(cjk(120) + ".hex"), 0, {}},
+        // Program name and arguments all of three bytes a character fill the
+        // arguments' UTF-8 to its last byte: a block short by one overruns,
+        // which wine's heap checker reports.
+        {"EveryArgumentThreeBytesACharacter", {{"数据", "41"}}, {"数据", "输出"}, converted(1), 0,
+         {{"数据", "41"}, {"输出", "A"}}, Only::WINDOWS, nullptr, [] {
+             Setup setup;
+             setup.program_name = "转换器";
+             return setup;
+         }()},
 
         {"PercentInMissingInput", {}, {"%s%n%x.txt", "out.bin"},
          BANNER + open_failed("%s%n%x.txt"), 0, {}},

@@ -148,7 +148,10 @@ int spawn(const std::vector<std::string> &argv, const Setup &setup, const fs::pa
     }
     std::string command_line;
     for (const std::string &arg : argv)
-        command_line += (command_line.empty() ? "" : " ") + quote_argument(arg);
+        command_line += (command_line.empty() ? "" : " ") +
+                        quote_argument(command_line.empty() && !setup.program_name.empty()
+                                           ? setup.program_name
+                                           : arg);
     // The arguments are UTF-8, where a lone surrogate may stand in its
     // three-byte form: the program is to get exactly those UTF-16 units.
     std::vector<wchar_t> wide_line(command_line.size() + 1);

@@ -68,6 +68,9 @@ struct Setup {
     bool unprivileged = false;
     // Windows: a file another program holds open, sharing nothing, for the run.
     std::string held;
+    // Windows: the name the program is started under, its argv[0], in place
+    // of its path.
+    std::string program_name;
 };
 
 // The test build of the program, with its calls to the system wrapped.
