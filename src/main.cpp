@@ -7,8 +7,10 @@
 #include "platform.hpp"
 
 static const char USAGE[] = "\nusage: orvalinth <input-filename> <output-filename>\n\n";
-// The version is that of the build, given as ORVALINTH_VERSION.
-static const char BANNER[] = "ORVALINTH - ASCII Hex to Binary Convertor - v" ORVALINTH_VERSION "\n"
+// Scripts match the banner byte for byte, so its v1.01 stays as it was
+// first printed; the release's own version is in the package and, on
+// Windows, in the version block.
+static const char BANNER[] = "ORVALINTH - ASCII Hex to Binary Convertor - v1.01\n"
                              "Writes each pair of hex digits as one byte, 1024 bytes at most.\n"
                              "\n";
 

@@ -345,7 +345,7 @@ RunResult run(const std::vector<std::string> &args, const Setup &setup, const fs
 
 }  // namespace
 
-const std::string BANNER = "ORVALINTH - ASCII Hex to Binary Convertor - v" ORVALINTH_VERSION "\n"
+const std::string BANNER = "ORVALINTH - ASCII Hex to Binary Convertor - v1.01\n"
                            "Writes each pair of hex digits as one byte, 1024 bytes at most.\n"
                            "\n";
 const std::string DONE = "\nDone...\n";
