@@ -52,18 +52,32 @@ int is_same_file(FILE *stream, const char *path);
 // For orvalinth-prepare, which writes whole files or nothing (files.cpp of
 // each system; orvalinth links none of it):
 
-// A new file beside `path`, opened for writing in binary; its name, at most
-// `room` bytes, in `name`. Null when none can be made.
-FILE *create_beside(const char *path, char *name, size_t room);
+// Where OUTPUT's bytes go, for its name: 1 when a new file replaces the
+// file the name leads to, through any links (its name in `target`, at most
+// `room` bytes), or takes that place where nothing is; 0 when it is written
+// as it is: a device, a pipe, a terminal, a folder (which then fails), or a
+// link to an open descriptor (/dev/stdout), where `*descriptor` is that
+// descriptor when it is this process's own, else -1; -1 when that cannot
+// be told.
+int output_target(const char *path, char *target, size_t room, int *descriptor);
 
-// Puts the file `from` in the place of `to`, replacing it in one step. 0 when
-// that failed, and `from` is left.
-int replace_file(const char *from, const char *to);
+// A stream of its own on one of this process's open descriptors, for
+// writing in binary; null when none can be had.
+FILE *open_descriptor(int descriptor);
 
-// 1 when path names a regular file or nothing, which a new file can take
-// the place of; 0 for a device, a pipe or a folder, which must be written
-// as it is; -1 when that cannot be told.
-int is_replaceable(const char *path);
+// A new file for `target`, in its folder, opened for writing in binary. Its
+// name, at most `room` bytes, in `name`; "" where it has none yet. Null when
+// none can be made.
+FILE *create_beside(const char *target, char *name, size_t room);
+
+// Closes the new file and puts it in the place of `target` in one step,
+// with the mode and owner of the file it replaces where the system has
+// them. 1 done; 0 when its flush or close failed; -1 when it cannot take
+// the place. The new file is gone after a failure.
+int put_in_place(FILE *file, char *name, size_t room, const char *target);
+
+// Closes a new file that is not wanted, and removes it.
+void discard_beside(FILE *file, const char *name);
 
 // Removes a file, or an empty folder. 0 when that failed.
 int remove_path(const char *path);

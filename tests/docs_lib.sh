@@ -105,8 +105,8 @@ make_dump() {  # what you hold, as the README's table names it
       printf '\xFE\xFF'; xxd -p original.bin | sed 's/$/\r/' | iconv -f ASCII -t UTF-16BE ;;
     '`certutil -encodehex` output of type 4') certutil_dump 4 ;;
     '`certutil -encodehex` output of type 12') certutil_dump 12 ;;
-    'an Intel HEX file (`.hex`, `.ihx`)') objcopy -I binary -O ihex original.bin /dev/stdout ;;
-    'a Motorola S-record file (`.srec`, `.s19`)') objcopy -I binary -O srec original.bin /dev/stdout ;;
+    'an Intel HEX file (`.hex`, `.ihx`)') objcopy -I binary -O ihex original.bin records.txt && cat records.txt ;;
+    'a Motorola S-record file (`.srec`, `.s19`)') objcopy -I binary -O srec original.bin records.txt && cat records.txt ;;
     'a checksum line as `sha256sum` or `md5sum` prints it')
       sha256sum original.bin
       # shellcheck disable=SC2059

@@ -138,8 +138,13 @@ row "od -An -tx1 -v" bytes.bin od -An -tx1 -v bytes.bin
 row "od -tx1 -v" bytes.bin od -tx1 -v bytes.bin
 row "od -tx1z -Ax" bytes.bin od -tx1z -Ax bytes.bin
 row "basenc --base16" bytes.bin basenc --base16 bytes.bin
-row "objcopy -O ihex" bytes.bin objcopy -I binary -O ihex bytes.bin /dev/stdout
-row "objcopy -O srec" bytes.bin objcopy -I binary -O srec bytes.bin /dev/stdout
+# objcopy writes its output by name, into the work folder; never through
+# /dev/stdout, which a tool that replaces its output would replace.
+records() {  # ihex or srec
+  objcopy -I binary -O "$1" bytes.bin records.txt && cat records.txt
+}
+row "objcopy -O ihex" bytes.bin records ihex
+row "objcopy -O srec" bytes.bin records srec
 row "sha256sum" digest.bin sha256sum bytes.bin
 row "md5sum" md5.bin md5sum bytes.bin
 row "a hex editor's export" bytes.bin hex_editor_dump
@@ -239,12 +244,12 @@ hexdump -C bytes.bin > good.txt
 damage "hexdump -C: a line deleted" 2 sed 2d good.txt
 damage "hexdump -C: the end address changed" "$(wc -l < good.txt)" sed '$s/^00000190$/000001a0/' good.txt
 # objcopy ends its records in CR LF; the damage is done to LF lines.
-objcopy -I binary -O ihex bytes.bin /dev/stdout | tr -d '\r' > good.txt
+records ihex | tr -d '\r' > good.txt
 damage "Intel HEX: a checksum changed" 3 sed '3s/..$/00/' good.txt
 damage "Intel HEX: a record cut short" 4 sed '4s/....$//' good.txt
 sed '$d' good.txt > dump.txt
 refused "Intel HEX: no end record" "no end-of-file record"
-objcopy -I binary -O srec bytes.bin /dev/stdout | tr -d '\r' > good.txt
+records srec | tr -d '\r' > good.txt
 damage "S-records: a checksum changed" 3 sed '3s/..$/00/' good.txt
 damage "S-records: a record cut short" 4 sed '4s/....$//' good.txt
 # A count record, S5, that counts 1 data record, before the termination.
@@ -323,7 +328,8 @@ fi
 [ $? -eq 2 ] && [ "$(ls pieces | wc -l)" -eq 3 ] && ok "--split refuses a folder that exists" ||
   fail "--split into a folder that exists"
 prepare
-grep -q 'over 1024 bytes: 3 runs of orvalinth' said.txt && ok "the report counts the runs" ||
+tail -n 1 said.txt | grep -q 'over 1024 bytes: orvalinth converts the first 1024 alone; --binary writes all 2500, --split 3 pieces' &&
+  ok "the report's last line: orvalinth converts 1024 bytes, --binary and --split write all" ||
   fail "the report does not count the runs: $(cat said.txt)"
 
 # Standard input and output, as Unix filters allow.
@@ -339,5 +345,113 @@ else
   xxd bytes.bin | "$prog" - full > shown.txt 2> said.txt
   [ $? -eq 2 ] && grep -q 'cannot write' said.txt && [ -c /dev/full ] &&
     ok "a device that is full: written as it is, the failure said, status 2" || fail "a full disk"
+
+  # OUTPUT lands where the user pointed. /dev/stdout is a link to
+  # /proc/self/fd/1; the rows use a link of their own to the same place, so
+  # that a program that replaced it would replace only that link.
+  xxd bytes.bin > dump.txt
+  xxd -p bytes.bin | tr -d '\n' > pairs.hex
+  lands() {  # what, then a test that must hold afterwards
+    local what=$1
+    shift
+    if "$@"; then ok "$what"; else fail "$what: $(cat said.txt)"; fi
+  }
+  is_link_to() { [ -L "$1" ] && [ "$(readlink "$1")" = "$2" ]; }
+  ln -s /proc/self/fd/1 stdout-link
+  ln -s /dev/fd/1 fd-link
+  for link in stdout-link:/proc/self/fd/1 fd-link:/dev/fd/1; do
+    rm -f into.txt
+    "$prog" dump.txt "${link%%:*}" > into.txt 2> said.txt
+    lands "OUTPUT a link to standard output (${link#*:}), standard output a file: the file filled, the link kept" \
+      eval '[ $? -eq 0 ] && cmp -s into.txt pairs.hex && is_link_to "${link%%:*}" "${link#*:}"'
+  done
+  "$prog" dump.txt stdout-link 2> said.txt | cat > piped.txt
+  lands "OUTPUT a link to standard output, standard output a pipe" \
+    eval '[ "${PIPESTATUS[0]}" -eq 0 ] && cmp -s piped.txt pairs.hex && is_link_to stdout-link /proc/self/fd/1'
+  printf 'kept:' > log.txt
+  "$prog" dump.txt stdout-link >> log.txt 2> said.txt
+  lands "OUTPUT a link to standard output opened to append: appended to, nothing lost" \
+    eval '[ "$(cat log.txt)" = "kept:$(cat pairs.hex)" ]'
+
+  # A link is followed: the file it leads to is replaced in its own
+  # folder, through any chain of links, and the links stay.
+  mkdir -p elsewhere
+  printf 'old' > elsewhere/target.hex
+  ln -s elsewhere/target.hex one-link
+  ln -s one-link two-links
+  ln -s ../two-links elsewhere/back-link
+  for link in one-link two-links elsewhere/back-link; do
+    printf 'old' > elsewhere/target.hex
+    "$prog" dump.txt "$link" > shown.txt 2> said.txt
+    lands "OUTPUT $link: the file it leads to replaced, the link kept" \
+      eval '[ $? -eq 0 ] && [ -L '"$link"' ] && cmp -s elsewhere/target.hex pairs.hex &&
+            [ -z "$(ls . elsewhere | grep "\.tmp$")" ]'
+  done
+  ln -s elsewhere/new.hex dangling
+  "$prog" dump.txt dangling > shown.txt 2> said.txt
+  lands "OUTPUT a link to no file yet: the file made where it points" \
+    eval '[ $? -eq 0 ] && [ -L dangling ] && cmp -s elsewhere/new.hex pairs.hex'
+
+  # A replaced file keeps its mode, and its owner and group where this user
+  # may give them.
+  for mode in 600 640 604 664; do
+    printf 'old' > private.hex
+    chmod "$mode" private.hex
+    "$prog" dump.txt private.hex > shown.txt 2> said.txt
+    lands "a replaced OUTPUT of mode $mode keeps it" \
+      eval '[ $? -eq 0 ] && [ "$(stat -c %a private.hex)" = '"$mode"' ] && cmp -s private.hex pairs.hex'
+  done
+  if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
+    printf 'old' > owned.hex
+    chown nobody:nogroup owned.hex 2>/dev/null || chown nobody owned.hex
+    before=$(stat -c %U:%G owned.hex)
+    "$prog" dump.txt owned.hex > shown.txt 2> said.txt
+    lands "a replaced OUTPUT keeps its owner and group" \
+      eval '[ $? -eq 0 ] && [ "$(stat -c %U:%G owned.hex)" = "$before" ] && cmp -s owned.hex pairs.hex'
+  else
+    echo "skip a replaced OUTPUT's owner: only root may give a file to another user"
+  fi
+  rm -f private.hex owned.hex
+
+  # Any name the system takes: the longest one, new and replaced.
+  longest=$(getconf NAME_MAX . 2>/dev/null || echo 255)
+  long_name=$(head -c "$((longest - 4))" /dev/zero | tr '\0' n).hex
+  for state in new replaced; do
+    "$prog" dump.txt "$long_name" > shown.txt 2> said.txt
+    lands "a $state OUTPUT of $longest bytes, the longest name" \
+      eval '[ $? -eq 0 ] && cmp -s "$long_name" pairs.hex'
+  done
+  rm -f "$long_name"
+
+  # Killed at any moment, a run leaves OUTPUT whole, old or new, and at
+  # most a new file named for this program, never one named for OUTPUT.
+  head -c 3000000 /dev/urandom | xxd > big-dump.txt
+  mkdir killed
+  printf 'old' > killed/out.hex
+  whole=1
+  for attempt in $(seq 1 30); do
+    "$prog" big-dump.txt killed/out.hex 2> /dev/null &
+    sleep "0.0$((RANDOM % 10))"
+    kill -KILL $! 2> /dev/null
+    wait $! 2> /dev/null
+    [ "$(head -c 3 killed/out.hex)" = old ] || [ "$(wc -c < killed/out.hex)" -eq 6000000 ] || whole=0
+  done
+  stray=$(ls killed | grep -v -x -e out.hex -e 'orvalinth-prepare-[0-9]*-[0-9]*\.tmp')
+  [ "$whole" = 1 ] && [ -z "$stray" ] &&
+    ok "killed 30 times: OUTPUT whole each time, nothing left but files named for the program" ||
+    fail "killed runs: whole $whole, left $stray"
+  rm -rf killed big-dump.txt
 fi
+
+# The bytes themselves: --binary writes them whole, any number of them.
+head -c 3000 /dev/urandom > long.bin
+xxd long.bin > dump.txt
+rm -f long.out
+"$prog" --binary dump.txt long.out > shown.txt 2> said.txt
+[ $? -eq 0 ] && cmp -s long.out long.bin && grep -q '3000 bytes' said.txt && ! grep -q 'over 1024' said.txt &&
+  ok "--binary: 3000 bytes written as they are" || fail "--binary: $(cat said.txt)"
+printf 'old' > long.out
+"$prog" -b --split dump.txt long.out > shown.txt 2> said.txt
+[ $? -eq 2 ] && [ "$(cat long.out)" = old ] && grep -q 'do not go together' said.txt &&
+  ok "--binary with --split: refused, status 2" || fail "--binary with --split"
 exit "$failed"

@@ -21,6 +21,7 @@ const size_t RUN_BYTES = 1024;
 const int WRITTEN = 0;
 const int REFUSED_INPUT = 1;
 const int UNUSABLE = 2;
+const int REPORT_LOST = 3;  // OUTPUT was written; what was said of it was not
 
 struct Kind {
     const char *name;  // as --kind takes it
@@ -43,6 +44,8 @@ const char USAGE[] =
     "  -k, --kind=KIND   read INPUT as KIND only: bare, dump, ihex, srec, c-array,\n"
     "                    reg, key or checksum\n"
     "  -n, --name=NAME   take the value named NAME where INPUT holds several\n"
+    "  -b, --binary      write the bytes themselves to OUTPUT, any number of them,\n"
+    "                    instead of digit pairs for orvalinth\n"
     "  -s, --split       make OUTPUT a new folder of pieces of 2048 digits,\n"
     "                    part0000.hex, part0001.hex, ..., one run of orvalinth each\n"
     "  -h, --help        show this help and exit\n"
@@ -54,12 +57,14 @@ const char USAGE[] =
     "\n"
     "Exit status: 0 when OUTPUT was written, 1 when INPUT was refused (no reading\n"
     "holds, two disagree, or a line breaks its kind), 2 for wrong arguments or a\n"
-    "file that cannot be read or written.\n";
+    "file that cannot be read or written, 3 when OUTPUT was written but its report\n"
+    "could not be.\n";
 
 struct Options {
     const char *kind;
     const char *name;
     int split;
+    int binary;
     const char *input;
     const char *output;
 };
@@ -92,7 +97,7 @@ int usage_error(const char *what, const char *arg)
 // -1 on a wrong argument (said), 0 for --help or --version (printed), 1 to run.
 int parse_options(int argc, char **argv, Options *options, int *status)
 {
-    *options = Options{nullptr, nullptr, 0, nullptr, nullptr};
+    *options = Options{nullptr, nullptr, 0, 0, nullptr, nullptr};
     const char *names[2] = {nullptr, nullptr};
     int files = 0;
     int only_names = 0;
@@ -120,6 +125,8 @@ int parse_options(int argc, char **argv, Options *options, int *status)
             return 0;
         } else if (strcmp(arg, "-s") == 0 || strcmp(arg, "--split") == 0) {
             options->split = 1;
+        } else if (strcmp(arg, "-b") == 0 || strcmp(arg, "--binary") == 0) {
+            options->binary = 1;
         } else if (strncmp(arg, "--kind=", 7) == 0) {
             value = &options->kind, given = arg + 7;
         } else if (strncmp(arg, "--name=", 7) == 0) {
@@ -143,6 +150,10 @@ int parse_options(int argc, char **argv, Options *options, int *status)
     }
     if (files < 2) {
         *status = usage_error(files == 0 ? "missing INPUT and OUTPUT" : "missing OUTPUT", nullptr);
+        return -1;
+    }
+    if (options->split && options->binary) {
+        *status = usage_error("--binary and --split do not go together", nullptr);
         return -1;
     }
     if (options->kind != nullptr) {
@@ -222,55 +233,76 @@ int same_bytes(const Reading &a, const Reading &b)
            (a.bytes.size == 0 || memcmp(a.bytes.data, b.bytes.data, a.bytes.size) == 0);
 }
 
-// Writes a whole file or nothing: a new file beside it, put in its place
-// once complete. 0 when that failed (said); the old file then stands.
-int write_whole(const char *path, const unsigned char *bytes, size_t count)
+// The bytes as they are, or as the digit pairs orvalinth reads.
+int write_out(FILE *out, const unsigned char *bytes, size_t count, int binary)
 {
-    const int replaceable = is_replaceable(path);
-    if (replaceable < 0) {
+    if (binary)
+        return count == 0 || fwrite(bytes, 1, count, out) == count;
+    return write_pairs(out, bytes, count);
+}
+
+// Into a stream open already, closed with its result checked, so that
+// nothing is said of it before its last byte is out.
+int write_and_close(FILE *out, const unsigned char *bytes, size_t count, int binary)
+{
+    int written = write_out(out, bytes, count, binary);
+    written &= fflush(out) == 0;
+    written &= fclose(out) == 0;
+    return written;
+}
+
+// Writes a whole file or nothing: a new file in the folder of the file the
+// name leads to, put in its place once complete. A device, a pipe or an
+// open descriptor is written as it is; `*closed_stdout` is set when that
+// closed standard output. 0 when that failed (said); the old file then stands.
+int write_whole(const char *path, const unsigned char *bytes, size_t count, int binary,
+                int *closed_stdout)
+{
+    char target[4096];
+    int descriptor = -1;
+    const int replace = strcmp(path, "-") == 0 ? 0 : output_target(path, target, sizeof target, &descriptor);
+    if (replace < 0) {
         say_about("cannot tell what ", path, " is");
         return 0;
     }
-    if (replaceable == 0) {
-        // A device or a pipe is written as it is; nothing can stand in for it.
-        FILE *out = open_file(path, "wb");
-        int written = out != nullptr && write_pairs(out, bytes, count);
-        if (out != nullptr) {
-            written &= fflush(out) == 0;
-            written &= fclose(out) == 0;
+    if (replace == 0) {
+        // - and this process's own descriptors, /dev/stdout among them, are
+        // written where they stand, appending where they append.
+        FILE *out = nullptr;
+        if (strcmp(path, "-") == 0 || descriptor == 1) {
+            out = stdout;
+            *closed_stdout = 1;
+        } else {
+            out = descriptor >= 0 ? open_descriptor(descriptor) : open_file(path, "wb");
         }
-        if (!written)
-            say_about("cannot write ", path, "");
-        return written;
+        if (out == nullptr || !write_and_close(out, bytes, count, binary)) {
+            if (strcmp(path, "-") == 0)
+                say("orvalinth-prepare: cannot write to standard output\n");
+            else
+                say_about("cannot write ", path, "");
+            return 0;
+        }
+        return 1;
     }
     char temporary[4096];
-    FILE *out = create_beside(path, temporary, sizeof temporary);
+    FILE *out = create_beside(target, temporary, sizeof temporary);
     if (out == nullptr) {
         say_about("cannot create a file beside ", path, "");
         return 0;
     }
-    int written = write_pairs(out, bytes, count);
-    written &= fflush(out) == 0;
-    written &= fclose(out) == 0;
-    if (!written || !replace_file(temporary, path)) {
-        remove_path(temporary);
-        say_about(written ? "cannot put the new file in the place of " : "cannot write ", path,
+    if (!write_out(out, bytes, count, binary)) {
+        discard_beside(out, temporary);
+        say_about("cannot write ", path, "");
+        return 0;
+    }
+    const int placed = put_in_place(out, temporary, sizeof temporary, target);
+    if (placed <= 0) {
+        say_about(placed == 0 ? "cannot write " : "cannot put the new file in the place of ", path,
                   "");
         return 0;
     }
     return 1;
 }
-
-#ifndef _WIN32
-int write_to_stdout(const unsigned char *bytes, size_t count)
-{
-    if (!write_pairs(stdout, bytes, count) || fflush(stdout) != 0) {
-        say("orvalinth-prepare: cannot write to standard output\n");
-        return 0;
-    }
-    return 1;
-}
-#endif
 
 // The pieces into a new folder, which no earlier run can have filled.
 int write_pieces(const char *folder, const unsigned char *bytes, size_t count, size_t *pieces)
@@ -286,7 +318,8 @@ int write_pieces(const char *folder, const unsigned char *bytes, size_t count, s
     for (size_t at = 0; at < count || *pieces == 0; at += per_piece) {
         snprintf(name, sizeof name, "%s/part%04zu.hex", folder, *pieces);
         const size_t n = count - at < per_piece ? count - at : per_piece;
-        if (!write_whole(name, bytes + at, n)) {
+        int closed_stdout = 0;
+        if (!write_whole(name, bytes + at, n, 0, &closed_stdout)) {
             for (size_t k = 0; k < *pieces; ++k) {
                 snprintf(name, sizeof name, "%s/part%04zu.hex", folder, k);
                 remove_path(name);
@@ -305,8 +338,11 @@ void report(const Options &options, const Text &text, const Reading &reading, si
 {
     fprintf(stderr, "%s: read as %s, in %s\n", PROGRAM, reading.kind, text.encoding);
     const size_t bytes = reading.bytes.size;
-    fprintf(stderr, "%s: %zu byte%s, %zu digits\n", PROGRAM, bytes, bytes == 1 ? "" : "s",
-            bytes * 2);
+    if (options.binary)
+        fprintf(stderr, "%s: %zu byte%s, written as they are\n", PROGRAM, bytes, bytes == 1 ? "" : "s");
+    else
+        fprintf(stderr, "%s: %zu byte%s, %zu digits\n", PROGRAM, bytes, bytes == 1 ? "" : "s",
+                bytes * 2);
     if (reading.left_out > 0)
         fprintf(stderr, "%s: left out %zu line%s: %s\n", PROGRAM, reading.left_out,
                 reading.left_out == 1 ? "" : "s", reading.left_out_why);
@@ -316,10 +352,12 @@ void report(const Options &options, const Text &text, const Reading &reading, si
     if (options.split)
         fprintf(stderr, "%s: %zu piece%s of at most 2048 digits, one run of orvalinth each\n",
                 PROGRAM, pieces, pieces == 1 ? "" : "s");
-    else if (runs > 1)
+    else if (runs > 1 && !options.binary)
+        // Last, where a user reading the report looks.
         fprintf(stderr,
-                "%s: over 1024 bytes: %zu runs of orvalinth; --split writes them as pieces\n",
-                PROGRAM, runs);
+                "%s: over 1024 bytes: orvalinth converts the first 1024 alone; --binary writes all "
+                "%zu, --split %zu pieces of one run each\n",
+                PROGRAM, bytes, runs);
 }
 
 int run(int argc, char **argv)
@@ -337,6 +375,7 @@ int run(int argc, char **argv)
 
     Bytes input{nullptr, 0, 0};
     FILE *in = nullptr;
+    int closed_stdout = 0;
     if (!read_input(options, &input, &in)) {
         bytes_free(&input);
         return UNUSABLE;
@@ -418,12 +457,9 @@ int run(int argc, char **argv)
         int written = 0;
         if (options.split)
             written = write_pieces(options.output, reading.bytes.data, reading.bytes.size, &pieces);
-#ifndef _WIN32
-        else if (strcmp(options.output, "-") == 0)
-            written = write_to_stdout(reading.bytes.data, reading.bytes.size);
-#endif
         else
-            written = write_whole(options.output, reading.bytes.data, reading.bytes.size);
+            written = write_whole(options.output, reading.bytes.data, reading.bytes.size,
+                                  options.binary, &closed_stdout);
         if (written) {
             report(options, text, reading, pieces);
             status = WRITTEN;
@@ -434,9 +470,11 @@ int run(int argc, char **argv)
     for (size_t k = 0; k < KIND_COUNT; ++k)
         free_reading(&readings[k]);
     text_free(&text);
-    // A diagnostic lost on the way is a failure too.
-    if (fflush(stderr) != 0 || ferror(stderr) || fclose(stdout) != 0)
-        status = status == WRITTEN ? UNUSABLE : status;
+    // A diagnostic lost on the way is a failure too; once OUTPUT stands, it
+    // says only that its report is lost.
+    const int said = fflush(stderr) == 0 && !ferror(stderr);
+    if ((!said || (!closed_stdout && fclose(stdout) != 0)) && status == WRITTEN)
+        status = REPORT_LOST;
     return status;
 }
 

@@ -1,5 +1,5 @@
-// Whole-file output on Windows: a new file beside the output, moved over it
-// once it is complete. Names are UTF-16, carried as UTF-8.
+// Whole-file output on Windows: a new file in the output's folder, moved over
+// it once it is complete. Names are UTF-16, carried as UTF-8.
 
 #include "platform.hpp"
 
@@ -15,72 +15,66 @@
 
 namespace {
 
-// The UTF-16 of a name, or null; the caller frees it.
-wchar_t *wide_of(const char *name)
+// Room for the UTF-16 of every name the program makes itself: a new file's
+// name fits in its 4096 bytes, and each byte is at most one UTF-16 unit.
+const size_t NAME_UNITS = 4096;
+
+// The UTF-16 of a name into `room` units, else into memory the caller
+// frees (`*allocated` set); null when it does not decode or memory ran out.
+wchar_t *wide_into(const char *name, wchar_t *room, wchar_t **allocated)
 {
-    wchar_t *wide = static_cast<wchar_t *>(malloc((strlen(name) + 1) * sizeof(wchar_t)));
-    if (wide != nullptr && utf16_from_utf8(name, wide) < 0) {
-        free(wide);
-        return nullptr;
-    }
+    *allocated = nullptr;
+    const size_t units = strlen(name) + 1;
+    wchar_t *wide = room;
+    if (units > NAME_UNITS)
+        wide = *allocated = static_cast<wchar_t *>(malloc(units * sizeof(wchar_t)));
+    if (wide != nullptr && utf16_from_utf8(name, wide) < 0)
+        wide = nullptr;
     return wide;
+}
+
+// The length of the folder part of a name, its last separator kept.
+size_t folder_length(const char *path)
+{
+    size_t length = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '\\' || path[i] == '/' || (i == 1 && path[i] == ':'))
+            length = i + 1;
+    return length;
+}
+
+// Removes a file without asking for memory, which may be what ran out.
+int remove_file(const char *name)
+{
+    wchar_t room[NAME_UNITS];
+    wchar_t *allocated = nullptr;
+    const wchar_t *wide = wide_into(name, room, &allocated);
+    const int removed = wide != nullptr && DeleteFileW(wide);
+    free(allocated);
+    return removed;
 }
 
 }  // namespace
 
-FILE *create_beside(const char *path, char *name, size_t room)
+// Names are taken as they are: a link on Windows is rare, and moving a file
+// over one replaces the link.
+int output_target(const char *path, char *target, size_t room, int *descriptor)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int n = snprintf(name, room, "%s.%lu-%d.tmp", path,
-                               static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-        if (n < 0 || static_cast<size_t>(n) >= room)
-            return nullptr;
-        wchar_t *wide = wide_of(name);
-        if (wide == nullptr)
-            return nullptr;
-        HANDLE h = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
-        const DWORD why = GetLastError();
-        free(wide);
-        if (h != INVALID_HANDLE_VALUE) {
-            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
-            FILE *file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-            if (file == nullptr) {
-                if (fd >= 0)
-                    _close(fd);
-                else
-                    CloseHandle(h);
-                remove_path(name);
-            }
-            return file;
-        }
-        if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS)
-            return nullptr;
-    }
-    return nullptr;
-}
-
-int replace_file(const char *from, const char *to)
-{
-    wchar_t *wide_from = wide_of(from);
-    wchar_t *wide_to = wide_of(to);
-    const int moved = wide_from != nullptr && wide_to != nullptr &&
-                      MoveFileExW(wide_from, wide_to,
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    free(wide_from);
-    free(wide_to);
-    return moved;
-}
-
-int is_replaceable(const char *path)
-{
-    wchar_t *wide = wide_of(path);
-    if (wide == nullptr)
+    *descriptor = -1;
+    if (strlen(path) >= room)
         return -1;
+    strcpy(target, path);
+    wchar_t units[NAME_UNITS];
+    wchar_t *allocated = nullptr;
+    const wchar_t *wide = wide_into(path, units, &allocated);
+    if (wide == nullptr) {
+        free(allocated);
+        return -1;
+    }
     HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const DWORD why = GetLastError();
-    free(wide);
+    free(allocated);
     if (h == INVALID_HANDLE_VALUE)
         return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 1 : -1;
     BY_HANDLE_FILE_INFORMATION info;
@@ -90,21 +84,101 @@ int is_replaceable(const char *path)
     return disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
 }
 
+// output_target never names a descriptor here.
+FILE *open_descriptor(int)
+{
+    return nullptr;
+}
+
+// A short name in the target's folder, whatever the target's own length.
+FILE *create_beside(const char *target, char *name, size_t room)
+{
+    const size_t length = folder_length(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int n = snprintf(name, room, "%.*sorvalinth-prepare-%lu-%d.tmp",
+                               static_cast<int>(length), target,
+                               static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+        if (n < 0 || static_cast<size_t>(n) >= room)
+            return nullptr;
+        wchar_t units[NAME_UNITS];
+        wchar_t *allocated = nullptr;
+        const wchar_t *wide = wide_into(name, units, &allocated);
+        if (wide == nullptr) {
+            free(allocated);
+            return nullptr;
+        }
+        HANDLE h = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        const DWORD why = GetLastError();
+        free(allocated);
+        if (h != INVALID_HANDLE_VALUE) {
+            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+            FILE *file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+            if (file == nullptr) {
+                if (fd >= 0)
+                    _close(fd);
+                else
+                    CloseHandle(h);
+                remove_file(name);
+            }
+            return file;
+        }
+        if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void discard_beside(FILE *file, const char *name)
+{
+    fclose(file);
+    remove_file(name);
+}
+
+// A read-only file is kept, as orvalinth keeps one, and as Windows itself
+// refuses to move a file over one.
+int put_in_place(FILE *file, char *name, size_t, const char *target)
+{
+    const int flushed = fflush(file) == 0;
+    const int closed = fclose(file) == 0;
+    if (!flushed || !closed) {
+        remove_file(name);
+        return 0;
+    }
+    wchar_t from_units[NAME_UNITS];
+    wchar_t to_units[NAME_UNITS];
+    wchar_t *from_allocated = nullptr;
+    wchar_t *to_allocated = nullptr;
+    const wchar_t *from = wide_into(name, from_units, &from_allocated);
+    const wchar_t *to = wide_into(target, to_units, &to_allocated);
+    const DWORD attributes = to != nullptr ? GetFileAttributesW(to) : INVALID_FILE_ATTRIBUTES;
+    const int read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    const int moved = from != nullptr && to != nullptr && !read_only &&
+                      MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    free(from_allocated);
+    free(to_allocated);
+    if (!moved)
+        remove_file(name);
+    return moved ? 1 : -1;
+}
+
 int remove_path(const char *path)
 {
-    wchar_t *wide = wide_of(path);
-    if (wide == nullptr)
-        return 0;
-    const int removed = DeleteFileW(wide) || RemoveDirectoryW(wide);
-    free(wide);
+    wchar_t units[NAME_UNITS];
+    wchar_t *allocated = nullptr;
+    const wchar_t *wide = wide_into(path, units, &allocated);
+    const int removed = wide != nullptr && (DeleteFileW(wide) || RemoveDirectoryW(wide));
+    free(allocated);
     return removed;
 }
 
 int make_folder(const char *path)
 {
-    wchar_t *wide = wide_of(path);
+    wchar_t units[NAME_UNITS];
+    wchar_t *allocated = nullptr;
+    const wchar_t *wide = wide_into(path, units, &allocated);
     const int made = wide != nullptr && CreateDirectoryW(wide, nullptr);
-    free(wide);
+    free(allocated);
     return made;
 }
 
