@@ -194,7 +194,8 @@ for arrangement in "paste -sd ' '" "paste -sd ','" "paste -sd '-'" "sed 's/^/0x/
                    "sed 's/^/%/' | paste -sd ''" "sed 's/$/h/' | paste -sd ' '" \
                    "paste -sd '' | sed 's/^/0x/'" "tr a-f A-F | paste -sd '\\t'" \
                    "paste -d ' ' - - - - - - - -"; do
-  row "bare hex: $arrangement" bytes.bin bash -c "$arrangement < pairs.txt"
+  # The pairs reach the pipeline's first command, whatever it is.
+  row "bare hex: $arrangement" bytes.bin bash -c "cat pairs.txt | $arrangement"
 done
 # Line ends and a Ctrl-Z at the end.
 row "CR line ends" bytes.bin bash -c "xxd bytes.bin | tr '\\n' '\\r'"

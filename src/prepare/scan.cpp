@@ -137,6 +137,7 @@ int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_di
     *tokens = 0;
     *last_digits = 0;
     int after_token = 0;  // a separator may stand only after a token
+    int after_joined = 0;  // the token before ran straight into this one
     while (c < end) {
         if (is_blank(*c)) {
             ++c;
@@ -150,12 +151,14 @@ int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_di
             continue;
         }
         // One token: a mark before it, its digits, perhaps an h after.
+        const char *mark = c;
         if (end - c >= 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X'))
             c += 2;
         else if (end - c >= 2 && c[0] == '\\' && c[1] == 'x')
             c += 2;
         else if (*c == '$' || *c == '%')
             c += 1;
+        const size_t mark_length = static_cast<size_t>(c - mark);
         const char *digits = c;
         while (c < end && hex_value(*c) >= 0)
             ++c;
@@ -164,7 +167,14 @@ int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_di
             return 0;
         if (c < end && (*c == 'h' || *c == 'H'))
             ++c;
-        if (c < end && !is_blank(*c) && !is_separator(*c))
+        // \x48\x65 and %48%65: the same mark again begins the next byte,
+        // and then every byte stands alone behind its mark.
+        const int joined = (*mark == '\\' || *mark == '%') && static_cast<size_t>(end - c) >= mark_length &&
+                           memcmp(c, mark, mark_length) == 0;
+        if ((joined || after_joined) && count != 2)
+            return 0;
+        after_joined = joined;
+        if (c < end && !joined && !is_blank(*c) && !is_separator(*c))
             return 0;
         // All but the last token must be of one width.
         if (*tokens > 1 && *last_digits != width)
