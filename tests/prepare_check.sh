@@ -261,6 +261,13 @@ damage "xxd -p: a line cut short" 3 sed '3s/....$//' good.txt
 xxd -i bytes.bin > good.txt
 damage "xxd -i: a length that disagrees" "$(wc -l < good.txt)" sed '$s/= [0-9]*;/= 1;/' good.txt
 
+# Escapes run together stand for a byte each: a longer run behind one of
+# them, which a C string would read as one escape, is no bare hex.
+for joined in '\x48\x6566' '\x4865\x66' '%48%6566'; do
+  printf '%s\n' "$joined" > dump.txt
+  refused "joined escapes with a longer run: $joined" "no kind of hex"
+done
+
 # A * before an address far past the line before stands for more than the
 # program fills; refused, not filled.
 printf '00000000: 4748  GH\n*\nfff00000: 4a4b  JK\n' > dump.txt
@@ -328,6 +335,15 @@ fi
 "$prog" --split dump.txt pieces > shown.txt 2> said.txt
 [ $? -eq 2 ] && [ "$(ls pieces | wc -l)" -eq 3 ] && ok "--split refuses a folder that exists" ||
   fail "--split into a folder that exists"
+# At the edge: 1024 bytes are one run, 1025 two.
+for edge in 1024:no 1025:yes; do
+  head -c "${edge%:*}" long.bin | xxd > dump.txt
+  prepare
+  said_runs=$(grep -c 'over 1024 bytes' said.txt)
+  [ "$said_runs" = "$([ "${edge#*:}" = yes ] && echo 1 || echo 0)" ] &&
+    ok "${edge%:*} bytes: the over-1024 line ${edge#*:}" || fail "${edge%:*} bytes: $(cat said.txt)"
+done
+xxd long.bin > dump.txt
 prepare
 tail -n 1 said.txt | grep -q 'over 1024 bytes: orvalinth converts the first 1024 alone; --binary writes all 2500, --split 3 pieces' &&
   ok "the report's last line: orvalinth converts 1024 bytes, --binary and --split write all" ||
@@ -352,10 +368,15 @@ else
   # that a program that replaced it would replace only that link.
   xxd bytes.bin > dump.txt
   xxd -p bytes.bin | tr -d '\n' > pairs.hex
+  # Runs the program with these words; its status in $st.
+  run_prepare() {
+    "$prog" "$@" > shown.txt 2> said.txt
+    st=$?
+  }
   lands() {  # what, then a test that must hold afterwards
     local what=$1
     shift
-    if "$@"; then ok "$what"; else fail "$what: $(cat said.txt)"; fi
+    if "$@"; then ok "$what"; else fail "$what: status $st: $(cat said.txt)"; fi
   }
   is_link_to() { [ -L "$1" ] && [ "$(readlink "$1")" = "$2" ]; }
   ln -s /proc/self/fd/1 stdout-link
@@ -363,16 +384,19 @@ else
   for link in stdout-link:/proc/self/fd/1 fd-link:/dev/fd/1; do
     rm -f into.txt
     "$prog" dump.txt "${link%%:*}" > into.txt 2> said.txt
+    st=$?
     lands "OUTPUT a link to standard output (${link#*:}), standard output a file: the file filled, the link kept" \
-      eval '[ $? -eq 0 ] && cmp -s into.txt pairs.hex && is_link_to "${link%%:*}" "${link#*:}"'
+      eval '[ $st -eq 0 ] && cmp -s into.txt pairs.hex && is_link_to "${link%%:*}" "${link#*:}"'
   done
   "$prog" dump.txt stdout-link 2> said.txt | cat > piped.txt
+  st=${PIPESTATUS[0]}
   lands "OUTPUT a link to standard output, standard output a pipe" \
-    eval '[ "${PIPESTATUS[0]}" -eq 0 ] && cmp -s piped.txt pairs.hex && is_link_to stdout-link /proc/self/fd/1'
+    eval '[ $st -eq 0 ] && cmp -s piped.txt pairs.hex && is_link_to stdout-link /proc/self/fd/1'
   printf 'kept:' > log.txt
   "$prog" dump.txt stdout-link >> log.txt 2> said.txt
+  st=$?
   lands "OUTPUT a link to standard output opened to append: appended to, nothing lost" \
-    eval '[ "$(cat log.txt)" = "kept:$(cat pairs.hex)" ]'
+    eval '[ $st -eq 0 ] && [ "$(cat log.txt)" = "kept:$(cat pairs.hex)" ]'
 
   # A link is followed: the file it leads to is replaced in its own
   # folder, through any chain of links, and the links stay.
@@ -383,32 +407,32 @@ else
   ln -s ../two-links elsewhere/back-link
   for link in one-link two-links elsewhere/back-link; do
     printf 'old' > elsewhere/target.hex
-    "$prog" dump.txt "$link" > shown.txt 2> said.txt
+    run_prepare dump.txt "$link"
     lands "OUTPUT $link: the file it leads to replaced, the link kept" \
-      eval '[ $? -eq 0 ] && [ -L '"$link"' ] && cmp -s elsewhere/target.hex pairs.hex &&
+      eval '[ $st -eq 0 ] && [ -L '"$link"' ] && cmp -s elsewhere/target.hex pairs.hex &&
             [ -z "$(ls . elsewhere | grep "\.tmp$")" ]'
   done
   ln -s elsewhere/new.hex dangling
-  "$prog" dump.txt dangling > shown.txt 2> said.txt
+  run_prepare dump.txt dangling
   lands "OUTPUT a link to no file yet: the file made where it points" \
-    eval '[ $? -eq 0 ] && [ -L dangling ] && cmp -s elsewhere/new.hex pairs.hex'
+    eval '[ $st -eq 0 ] && [ -L dangling ] && cmp -s elsewhere/new.hex pairs.hex'
 
   # A replaced file keeps its mode, and its owner and group where this user
   # may give them.
   for mode in 600 640 604 664; do
     printf 'old' > private.hex
     chmod "$mode" private.hex
-    "$prog" dump.txt private.hex > shown.txt 2> said.txt
+    run_prepare dump.txt private.hex
     lands "a replaced OUTPUT of mode $mode keeps it" \
-      eval '[ $? -eq 0 ] && [ "$(stat -c %a private.hex)" = '"$mode"' ] && cmp -s private.hex pairs.hex'
+      eval '[ $st -eq 0 ] && [ "$(stat -c %a private.hex)" = '"$mode"' ] && cmp -s private.hex pairs.hex'
   done
   if [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1; then
     printf 'old' > owned.hex
     chown nobody:nogroup owned.hex 2>/dev/null || chown nobody owned.hex
     before=$(stat -c %U:%G owned.hex)
-    "$prog" dump.txt owned.hex > shown.txt 2> said.txt
+    run_prepare dump.txt owned.hex
     lands "a replaced OUTPUT keeps its owner and group" \
-      eval '[ $? -eq 0 ] && [ "$(stat -c %U:%G owned.hex)" = "$before" ] && cmp -s owned.hex pairs.hex'
+      eval '[ $st -eq 0 ] && [ "$(stat -c %U:%G owned.hex)" = "$before" ] && cmp -s owned.hex pairs.hex'
   else
     echo "skip a replaced OUTPUT's owner: only root may give a file to another user"
   fi
@@ -417,11 +441,14 @@ else
   # Any name the system takes: the longest one, new and replaced.
   longest=$(getconf NAME_MAX . 2>/dev/null || echo 255)
   long_name=$(head -c "$((longest - 4))" /dev/zero | tr '\0' n).hex
-  for state in new replaced; do
-    "$prog" dump.txt "$long_name" > shown.txt 2> said.txt
-    lands "a $state OUTPUT of $longest bytes, the longest name" \
-      eval '[ $? -eq 0 ] && cmp -s "$long_name" pairs.hex'
-  done
+  rm -f "$long_name"
+  run_prepare dump.txt "$long_name"
+  lands "a new OUTPUT of $longest bytes, the longest name" eval '[ $st -eq 0 ] && cmp -s "$long_name" pairs.hex'
+  printf 'old' > "$long_name"
+  run_prepare dump.txt "$long_name"
+  lands "a replaced OUTPUT of $longest bytes, the longest name" \
+    eval '[ $st -eq 0 ] && cmp -s "$long_name" pairs.hex'
+
   rm -f "$long_name"
 
   # Killed at any moment, a run leaves OUTPUT whole, old or new, and at
