@@ -134,16 +134,22 @@ decimal_bytes() {
 
 # original.bin as Format-Hex shows a file, with CR LF line ends: 5.1 with an
 # 8-digit offset, 3 spaces and 2 before the text column; 7 with a 16-digit
-# one and single spaces, and U+FFFD in the text column for what it cannot
-# show.
+# one and single spaces, and its own text column.
 format_hex() {  # 5.1 or 7
   decimal_bytes |
-    awk -v version="$1" '
+    LC_ALL=C awk -v version="$1" '
       function flush() {
         if (n == 0) return
         if (version == "7") printf "%016X %-47s %s\r\n", offset, hex, text
         else printf "%08X   %-47s  %s\r\n", offset, hex, text
         offset += n; n = 0; hex = ""; text = ""
+      }
+      # 7 shows 00 as a space, another control as U+FFFD, and a byte from
+      # A0 as the character of that code point, in UTF-8.
+      function fh7(b) {
+        if (b == 0) return " "
+        if (b < 160) return "\357\277\275"
+        return b < 192 ? sprintf("\302%c", b) : sprintf("\303%c", b - 64)
       }
       BEGIN {
         if (version == "7") {
@@ -158,7 +164,7 @@ format_hex() {  # 5.1 or 7
       }
       {
         hex = hex (n ? " " : "") sprintf("%02X", $1)
-        text = text ($1 >= 32 && $1 < 127 ? sprintf("%c", $1) : (version == "7" ? "\357\277\275" : "."))
+        text = text ($1 >= 32 && $1 < 127 ? sprintf("%c", $1) : version != "7" ? "." : fh7($1))
         if (++n == 16) flush()
       }
       END { flush(); printf "\r\n\r\n" }'

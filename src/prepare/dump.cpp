@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "prepare.hpp"
+#include "textcolumn.hpp"
 
 namespace {
 
@@ -44,6 +45,7 @@ struct Dump {
     size_t address_digits;
     size_t group_digits;
     int group_prefix;   // groups as 0x.. (gdb)
+    const TextRule *text_rule;  // the tool's way with its text column, or null
 };
 
 int is_hex_run(const char *s, size_t n)
@@ -170,90 +172,6 @@ int parse_in_base(Token t, unsigned base, unsigned long long *value)
     return 1;
 }
 
-// The next UTF-8 character of a text column, or one byte of a single-byte
-// page; 0 at the end.
-unsigned long next_character(const char **c, const char *end, int single_byte)
-{
-    if (*c >= end)
-        return 0;
-    const unsigned char lead = static_cast<unsigned char>(**c);
-    size_t more = single_byte || lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    unsigned long point = more == 0 ? lead : lead & (0x3F >> more);
-    ++*c;
-    while (more-- > 0 && *c < end)
-        point = point << 6 | (static_cast<unsigned char>(*(*c)++) & 0x3F);
-    return point;
-}
-
-// Whether a text column shows these bytes: every printable byte as itself
-// (a space perhaps as a dot), every other one as something that is no
-// other printable character.
-int text_agrees(const char *text, const char *end, const unsigned char *bytes, size_t count,
-                int single_byte)
-{
-    const char *c = text;
-    for (size_t i = 0; i < count; ++i) {
-        if (c >= end)
-            return 0;
-        const unsigned long ch = next_character(&c, end, single_byte);
-        const unsigned b = bytes[i];
-        if (b >= 0x20 && b < 0x7F) {
-            // tcpdump -X shows a space as a dot.
-            if (ch != b && !(b == ' ' && ch == '.'))
-                return 0;
-        } else if (ch >= 0x20 && ch < 0x7F && ch != '.' && ch != '?') {
-            return 0;
-        }
-    }
-    return c == end;
-}
-
-// The same for a text column with a space after its eighth character.
-int text_agrees_in_halves(const char *text, const char *end, const unsigned char *bytes,
-                          size_t count, int single_byte)
-{
-    const char *c = text;
-    for (int k = 0; k < 8; ++k)
-        if (next_character(&c, end, single_byte) == 0 && c >= end)
-            return 0;
-    if (c >= end || *c != ' ')
-        return 0;
-    return text_agrees(text, c, bytes, 8, single_byte) &&
-           text_agrees(c + 1, end, bytes + 8, count - 8, single_byte);
-}
-
-// The text column of a line: between the bars of hexdump -C or the angle
-// brackets of od -tx1z when `bracketed`, else the last `count` characters,
-// after blanks. Null where there is none of that shape.
-const char *text_column(const char *from, const char *end, size_t count, int single_byte,
-                        int bracketed, const char **text_end)
-{
-    if (bracketed) {
-        const char *bar = from;
-        while (bar < end && is_blank(*bar))
-            ++bar;
-        if (bar < end && end - bar >= 2 &&
-            ((*bar == '|' && end[-1] == '|') || (*bar == '>' && end[-1] == '<'))) {
-            *text_end = end - 1;
-            return bar + 1;
-        }
-        return nullptr;
-    }
-    // Characters counted from the end: the column may begin with a space.
-    const char *start = end;
-    size_t characters = 0;
-    while (start > from && characters < count) {
-        --start;
-        if (single_byte || (static_cast<unsigned char>(*start) & 0xC0) != 0x80)
-            ++characters;
-    }
-    for (const char *c = from; c < start; ++c)
-        if (!is_blank(*c))
-            return nullptr;
-    *text_end = end;
-    return start;
-}
-
 struct Outcome {
     Verdict verdict;
     size_t breaks;  // lines whose address does not follow: the likeliest base has fewest
@@ -293,6 +211,38 @@ int group_bytes(const Dump &dump, size_t first, size_t k, int reversed, Bytes *o
         }
     }
     return 1;
+}
+
+// Whether what follows a line's groups, from `after` to `end`, is a text
+// column that shows their `n` bytes. A column may begin and end with a bar
+// or a bracket of its own, and both shapes are tried; Wireshark shows a full
+// line's text in two halves of eight; a blank after the column, which a
+// copy may add, is tried away, since the column itself may end in a space.
+int column_fits(const Text *text, const Dump &dump, const char *after, const char *end,
+                const unsigned char *bytes, size_t n)
+{
+    const char *trimmed_end = end;
+    while (trimmed_end > after && is_blank(trimmed_end[-1]))
+        --trimmed_end;
+    const char *const ends[] = {end, trimmed_end};
+    for (const char *line_end : ends) {
+        for (int bracketed = 1; bracketed >= 0; --bracketed) {
+            const char *text_end = nullptr;
+            const char *column = text_column(after, line_end, n, text->single_byte, bracketed, &text_end);
+            if (column != nullptr && text_agrees(bracketed ? &XXD_TEXT : dump.text_rule, column,
+                                                 text_end, bytes, n, text->single_byte))
+                return 1;
+        }
+        const char *text_end = nullptr;
+        const char *column = n > 8 ? text_column(after, line_end, n + 1, text->single_byte, 0, &text_end)
+                                   : nullptr;
+        if (column != nullptr &&
+            text_agrees_in_halves(dump.text_rule, column, text_end, bytes, n, text->single_byte))
+            return 1;
+        if (trimmed_end == end)
+            break;
+    }
+    return 0;
 }
 
 // One reading of the data lines, addresses in `base`.
@@ -435,26 +385,9 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             // What follows the groups: the text column, or nothing.
             const Token &g = dump.tokens[d.first + k - 1];
             const char *after = g.text + g.length;
-            int fits = 0;
-            // A plain column may begin and end with a bar or a bracket of
-            // its own: both shapes are tried.
-            for (int bracketed = 1; has_text && bracketed >= 0 && !fits; --bracketed) {
-                const char *text_end = nullptr;
-                const char *column =
-                    text_column(after, d.end, n, text->single_byte, bracketed, &text_end);
-                fits = column != nullptr &&
-                       text_agrees(column, text_end, bytes->data + start, n, text->single_byte);
-                // Wireshark shows a full line's text in two halves of eight,
-                // a space between them.
-                if (!fits && !bracketed && n > 8 &&
-                    (column = text_column(after, d.end, n + 1, text->single_byte, 0, &text_end)) !=
-                        nullptr &&
-                    text_agrees_in_halves(column, text_end, bytes->data + start, n, text->single_byte))
-                    fits = 1;
-            }
-            if (!has_text) {
-                fits = trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length == 0;
-            }
+            const int fits = has_text ? column_fits(text, dump, after, d.end, bytes->data + start, n)
+                                      : trimmed(Line{after, static_cast<size_t>(d.end - after), 0})
+                                                .length == 0;
             if (!fits)
                 continue;
             ++fits_found;
@@ -505,6 +438,57 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
     return o;
 }
 
+// The dump read in every base its addresses may be in: every one that
+// holds must give the same bytes. HOLDS with them in `held`; REFUSED with
+// `why`: the base in which fewest lines break is the one named.
+Verdict read_in_bases(const Text *text, const Dump &dump, size_t from, size_t to, int has_text,
+                      int reversed, Bytes *held, size_t *filled, size_t *stars, char *why,
+                      size_t room)
+{
+    const unsigned bases[] = {16, 10, 8};
+    int holds = 0;
+    Outcome best{REFUSED, static_cast<size_t>(-1), ""};
+    for (unsigned base : bases) {
+        Bytes bytes{nullptr, 0, 0};
+        size_t base_filled = 0, base_stars = 0;
+        const Outcome o = read_in_base(text, dump, from, to, base, has_text, reversed, &bytes,
+                                       &base_filled, &base_stars);
+        if (o.verdict == NO_MEMORY) {
+            bytes_free(&bytes);
+            return NO_MEMORY;
+        }
+        if (o.verdict == HOLDS) {
+            if (holds && (held->size != bytes.size ||
+                          (bytes.size > 0 && memcmp(held->data, bytes.data, bytes.size) != 0))) {
+                snprintf(why, room, "its addresses read in two bases give two sets of bytes");
+                bytes_free(&bytes);
+                return REFUSED;
+            }
+            if (!holds) {
+                *held = bytes;
+                bytes = Bytes{nullptr, 0, 0};
+                *filled = base_filled;
+                *stars = base_stars;
+            }
+            holds = 1;
+        } else if (o.breaks < best.breaks || (o.breaks == best.breaks && best.why[0] == '\0')) {
+            best = o;
+        }
+        bytes_free(&bytes);
+    }
+    if (holds)
+        return HOLDS;
+    snprintf(why, room, "%s", best.why);
+    return REFUSED;
+}
+
+int same_bytes(const Bytes &a, const Bytes &b)
+{
+    return a.size == b.size && (a.size == 0 || memcmp(a.data, b.data, a.size) == 0);
+}
+
+const char BYTES_INSTEAD[] = "Make a dump of bytes instead: xxd -g 1, hexdump -C or od -An -tx1";
+
 }  // namespace
 
 Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, char *why,
@@ -534,12 +518,19 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
         dump.group_digits = dump.group_prefix ? g.length - 2 : g.length;
         // A group as wide as the address, with nothing to set the address
         // apart, is as likely bare hex: no dump.
-        int apart = 0;
         const char *after_address = first.address.text + first.address.length;
-        apart = (after_address < first.end && *after_address == ':') ||
-                address_prefixed(first, text) || dump.group_digits != dump.address_digits;
+        const int colon = after_address < first.end && *after_address == ':';
+        const int prefixed = address_prefixed(first, text);
+        const int apart = colon || prefixed || dump.group_digits != dump.address_digits;
         if (!apart || dump.group_digits % 2 != 0 || dump.group_digits > 16)
             from = dump.count;
+        // The tool, where its layout tells it, and so its way with the text
+        // column: xxd's address ends in a colon, tcpdump's stands behind 0x
+        // as well, Format-Hex 7's has 16 digits.
+        dump.text_rule = colon && !prefixed   ? &XXD_TEXT
+                         : colon && prefixed  ? &TCPDUMP_TEXT
+                         : !colon && !prefixed && dump.address_digits == 16 ? &FORMAT_HEX_TEXT
+                                                                           : nullptr;
     }
     if (from < dump.count) {
         size_t left_out = 0;
@@ -552,7 +543,9 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                 verdict = REFUSED;
                 break;
             }
-        // A text column: any line before the last with more than its bytes.
+        // A text column: any line with more than its bytes. Where every
+        // line ends in a run of hex letters, that run may be its text column
+        // too (cafe, A), and both are tried.
         int has_text = 0;
         for (size_t i = from; i < to && verdict != REFUSED; ++i) {
             const DumpLine &d = dump.lines[i];
@@ -563,87 +556,100 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
             if (trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length > 0)
                 has_text = 1;
         }
-        if (verdict != REFUSED && dump.group_digits > 2 && !has_text &&
-            !address_prefixed(dump.lines[from], text)) {
+        const size_t line = dump.lines[from].number;
+        Bytes held{nullptr, 0, 0};
+        size_t filled = 0, stars = 0;
+        if (verdict != REFUSED && dump.group_prefix && dump.group_digits > 2) {
+            // gdb's x/xh, x/xw and x/xg: words in the byte order of the
+            // program's machine, which the text does not say.
             snprintf(why, room,
-                     "line %zu: groups of %zu digits with no text column: a dump of %zu-byte words, "
-                     "whose byte order the text does not hold. Make a dump of bytes instead: "
-                     "xxd, hexdump -C or od -An -tx1",
-                     dump.lines[from].number, dump.group_digits, dump.group_digits / 2);
+                     "line %zu: groups of %zu digits behind 0x, as gdb shows words of %zu bytes, "
+                     "whose byte order the text does not hold. Dump bytes instead: gdb's x/Nxb",
+                     line, dump.group_digits, dump.group_digits / 2);
             verdict = REFUSED;
         }
         if (verdict != REFUSED) {
-            // Each base the addresses may be in; every one that holds must
-            // give the same bytes.
-            const unsigned bases[] = {16, 10, 8};
-            Bytes held{nullptr, 0, 0};
-            int holds = 0;
-            Outcome best{REFUSED, static_cast<size_t>(-1), ""};
-            for (unsigned base : bases) {
-                Bytes bytes{nullptr, 0, 0};
-                size_t filled = 0, stars = 0;
-                Outcome o = read_in_base(text, dump, from, to, base, has_text, 0, &bytes, &filled,
-                                         &stars);
-                if (o.verdict == NO_MEMORY) {
-                    bytes_free(&bytes);
+            verdict = read_in_bases(text, dump, from, to, has_text, 0, &held, &filled, &stars, why,
+                                    room);
+            // Every line's last run is hex letters: a text column as well?
+            // Groups of words with no text column are no reading at all;
+            // else two readings that give other bytes are refused.
+            if (verdict != NO_MEMORY && !has_text) {
+                char again[300];
+                Bytes with_text{nullptr, 0, 0};
+                size_t text_filled = 0, text_stars = 0;
+                const Verdict v = read_in_bases(text, dump, from, to, 1, 0, &with_text, &text_filled,
+                                                &text_stars, again, sizeof again);
+                if (v == NO_MEMORY) {
                     verdict = NO_MEMORY;
-                    break;
-                }
-                if (o.verdict == HOLDS) {
-                    if (holds && (held.size != bytes.size || memcmp(held.data, bytes.data, held.size) != 0)) {
-                        snprintf(why, room, "its addresses read in two bases give two sets of bytes");
-                        bytes_free(&bytes);
-                        verdict = REFUSED;
-                        break;
-                    }
-                    if (!holds) {
-                        held = bytes;
-                        bytes = Bytes{nullptr, 0, 0};
-                        reading->filled = filled;
-                        if (stars > 0)
-                            snprintf(reading->detail, sizeof reading->detail,
-                                     "filled %zu bytes from %zu line%s of *", filled, stars,
-                                     stars == 1 ? "" : "s");
-                    }
-                    holds = 1;
-                } else if (o.breaks < best.breaks || (o.breaks == best.breaks && best.why[0] == '\0')) {
-                    best = o;
-                }
-                bytes_free(&bytes);
-            }
-            if (verdict != REFUSED && verdict != NO_MEMORY) {
-                if (holds) {
-                    bytes_free(&reading->bytes);
-                    reading->bytes = held;
-                    held = Bytes{nullptr, 0, 0};
-                    reading->left_out = left_out;
-                    reading->left_out_why = has_text ? "a header, and the text column of every line"
-                                                     : "a header";
-                    if (left_out == 0 && has_text)
-                        reading->left_out_why = "";
-                    reading->kind = has_text ? "a dump with addresses and a text column"
-                                             : "a dump with addresses";
-                    verdict = HOLDS;
-                } else {
-                    snprintf(why, room, "%s", best.why);
+                } else if (v == HOLDS && verdict == HOLDS && dump.group_digits == 2 &&
+                           !same_bytes(held, with_text)) {
+                    snprintf(why, room,
+                             "line %zu: its last run of digits may be bytes or its text column, "
+                             "which give other bytes. Make the dump with xxd -p instead",
+                             dump.lines[from].number);
                     verdict = REFUSED;
-                    // Words in the other byte order, whose text column shows
-                    // the bytes in file order: xxd -e.
-                    Bytes words{nullptr, 0, 0};
-                    size_t filled = 0, stars = 0;
-                    if (dump.group_digits > 2 && has_text &&
-                        read_in_base(text, dump, from, to, 16, has_text, 1, &words, &filled, &stars)
-                                .verdict == HOLDS)
-                        snprintf(why, room,
-                                 "line %zu: groups of %zu digits that are little-endian words, as xxd -e "
-                                 "writes them: their text column shows the bytes in another order. Make "
-                                 "a dump of bytes instead: xxd, hexdump -C or od -An -tx1",
-                                 dump.lines[from].number, dump.group_digits);
-                    bytes_free(&words);
+                } else if (v == HOLDS && (verdict == REFUSED || dump.group_digits > 2)) {
+                    verdict = HOLDS;
+                    has_text = 1;
+                    bytes_free(&held);
+                    held = with_text;
+                    with_text = Bytes{nullptr, 0, 0};
+                    filled = text_filled;
+                    stars = text_stars;
                 }
+                bytes_free(&with_text);
             }
-            bytes_free(&held);
         }
+        // Groups of several bytes: the text column must show their order.
+        // Read as words of the other byte order, whose text column shows the
+        // bytes in file order, they are xxd -e's.
+        if (verdict != NO_MEMORY && dump.group_digits > 2 &&
+            (has_text || !address_prefixed(dump.lines[from], text))) {
+            char words_why[300];
+            Bytes words{nullptr, 0, 0};
+            size_t words_filled = 0, words_stars = 0;
+            const Verdict as_words = read_in_bases(text, dump, from, to, 1, 1, &words, &words_filled,
+                                                   &words_stars, words_why, sizeof words_why);
+            if (as_words == NO_MEMORY) {
+                verdict = NO_MEMORY;
+            } else if (as_words == HOLDS && (verdict == REFUSED || !has_text)) {
+                snprintf(why, room,
+                         "line %zu: groups of %zu digits that are little-endian words, as xxd -e "
+                         "writes them: their text column shows the bytes in another order. %s",
+                         line, dump.group_digits, BYTES_INSTEAD);
+                verdict = REFUSED;
+            } else if (!has_text) {
+                snprintf(why, room,
+                         "line %zu: groups of %zu digits with no text column: a dump of %zu-byte "
+                         "words, whose byte order the text does not hold. %s",
+                         line, dump.group_digits, dump.group_digits / 2, BYTES_INSTEAD);
+                verdict = REFUSED;
+            } else if (as_words == HOLDS && verdict == HOLDS && !same_bytes(words, held)) {
+                snprintf(why, room,
+                         "line %zu: groups of %zu digits whose text column does not tell their "
+                         "byte order: read as bytes in file order and as little-endian words "
+                         "(xxd -e) they give other bytes. %s",
+                         line, dump.group_digits, BYTES_INSTEAD);
+                verdict = REFUSED;
+            }
+            bytes_free(&words);
+        }
+        if (verdict == HOLDS) {
+            bytes_free(&reading->bytes);
+            reading->bytes = held;
+            held = Bytes{nullptr, 0, 0};
+            reading->filled = filled;
+            if (stars > 0)
+                snprintf(reading->detail, sizeof reading->detail,
+                         "filled %zu bytes from %zu line%s of *", filled, stars, stars == 1 ? "" : "s");
+            reading->left_out = left_out;
+            reading->left_out_why = has_text ? "a header, and the text column of every line"
+                                             : "a header";
+            reading->kind = has_text ? "a dump with addresses and a text column"
+                                     : "a dump with addresses";
+        }
+        bytes_free(&held);
     }
     free(dump.lines);
     free(dump.tokens);

@@ -1,0 +1,116 @@
+// The text column of a dump, held to the way the tool that wrote it shows
+// each byte: a printable ASCII byte as itself, every other one as the
+// tool's own mark.
+
+#include "textcolumn.hpp"
+
+#include "prepare.hpp"
+
+const TextRule XXD_TEXT = {"xxd, hexdump -C, od -tx1z", ' ', '.', '.', '.'};
+const TextRule TCPDUMP_TEXT = {"tcpdump -X", '.', '.', '.', '.'};
+const TextRule FORMAT_HEX_TEXT = {"Format-Hex 7", ' ', ' ', 0xFFFD, LATIN1};
+
+namespace {
+
+// Every tool whose way a dump of no known layout may follow.
+const TextRule *const ANY_TOOL[] = {&XXD_TEXT, &TCPDUMP_TEXT, &FORMAT_HEX_TEXT};
+
+// What `rule` shows for a byte.
+unsigned long shown_for(const TextRule &rule, unsigned char b)
+{
+    if (b == ' ')
+        return rule.space;
+    if (b > ' ' && b < 0x7F)
+        return b;
+    if (b == 0)
+        return rule.nul;
+    if (b < 0x80)
+        return rule.control;
+    if (rule.high != LATIN1)
+        return rule.high;
+    return b < 0xA0 ? rule.control : b;
+}
+
+// The next UTF-8 character of a text column, or one byte of a single-byte
+// page; 0 at the end.
+unsigned long next_character(const char **c, const char *end, int single_byte)
+{
+    if (*c >= end)
+        return 0;
+    const unsigned char lead = static_cast<unsigned char>(**c);
+    size_t more = single_byte || lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    unsigned long point = more == 0 ? lead : lead & (0x3F >> more);
+    ++*c;
+    while (more-- > 0 && *c < end)
+        point = point << 6 | (static_cast<unsigned char>(*(*c)++) & 0x3F);
+    return point;
+}
+
+int shows(const TextRule *rule, unsigned long ch, unsigned char b)
+{
+    if (rule != nullptr)
+        return shown_for(*rule, b) == ch;
+    for (const TextRule *any : ANY_TOOL)
+        if (shown_for(*any, b) == ch)
+            return 1;
+    // A character of no ASCII under a byte no tool prints may be any
+    // tool's mark, or the byte in the page the tool wrote in.
+    return ch >= 0x80 && (b < ' ' || b >= 0x7F);
+}
+
+}  // namespace
+
+const char *text_column(const char *from, const char *end, size_t count, int single_byte,
+                        int bracketed, const char **text_end)
+{
+    if (bracketed) {
+        const char *bar = from;
+        while (bar < end && is_blank(*bar))
+            ++bar;
+        if (bar < end && end - bar >= 2 &&
+            ((*bar == '|' && end[-1] == '|') || (*bar == '>' && end[-1] == '<'))) {
+            *text_end = end - 1;
+            return bar + 1;
+        }
+        return nullptr;
+    }
+    // Characters counted from the end: the column may begin with a space.
+    const char *start = end;
+    size_t characters = 0;
+    while (start > from && characters < count) {
+        --start;
+        if (single_byte || (static_cast<unsigned char>(*start) & 0xC0) != 0x80)
+            ++characters;
+    }
+    for (const char *c = from; c < start; ++c)
+        if (!is_blank(*c))
+            return nullptr;
+    *text_end = end;
+    return start;
+}
+
+int text_agrees(const TextRule *rule, const char *text, const char *end, const unsigned char *bytes,
+                size_t count, int single_byte)
+{
+    const char *c = text;
+    for (size_t i = 0; i < count; ++i) {
+        if (c >= end)
+            return 0;
+        if (!shows(rule, next_character(&c, end, single_byte), bytes[i]))
+            return 0;
+    }
+    return c == end;
+}
+
+int text_agrees_in_halves(const TextRule *rule, const char *text, const char *end,
+                          const unsigned char *bytes, size_t count, int single_byte)
+{
+    const char *c = text;
+    for (int k = 0; k < 8; ++k)
+        if (next_character(&c, end, single_byte) == 0 && c >= end)
+            return 0;
+    if (c >= end || *c != ' ')
+        return 0;
+    return text_agrees(rule, text, c, bytes, 8, single_byte) &&
+           text_agrees(rule, c + 1, end, bytes + 8, count - 8, single_byte);
+}
