@@ -273,12 +273,15 @@ done
 printf '00000000: 4748  GH\n*\nfff00000: 4a4b  JK\n' > dump.txt
 refused "a * that would stand for more than 64 MiB" "line 3: the \\* before it"
 
-# Two readings that give different bytes: both named, --kind chooses.
-printf '0000: 0100 0200\n' > dump.txt
-refused "two readings that disagree" "choose one with --kind"
-prepare --kind=bare
-[ $? -eq 0 ] && [ "$(cat clean.hex)" = 000001000200 ] && ok "--kind chooses a reading" ||
-  fail "--kind does not choose: $(cat said.txt)"
+# Two readings that give different bytes: both named, --kind chooses. od
+# of an empty file writes its end address alone, which is bare hex too.
+od -A x -t x1 /dev/null > dump.txt
+refused "two readings that disagree: od of no bytes, or three zeros" "choose one with --kind"
+for choice in dump: bare:000000; do
+  prepare --kind="${choice%:*}"
+  [ $? -eq 0 ] && [ "$(cat clean.hex)" = "${choice#*:}" ] && ok "--kind=${choice%:*} chooses its reading" ||
+    fail "--kind=${choice%:*} does not choose: $(cat said.txt)"
+done
 # Several values: listed, --name picks one.
 printf 'first = 0a0b\nsecond = 0c0d\n' > dump.txt
 refused "several values" "'first' (line 1, 2 bytes) 'second'"

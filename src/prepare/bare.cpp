@@ -1,9 +1,13 @@
 // Bare hex: nothing but byte digits and what people put around them, as
 // xxd -p, od -An -tx1, a pasted list or one long string gives it. The proof
 // is its regular shape: every token of one width (one byte, or a run of
-// them), only the last of all shorter; or one token a line, every line as
-// long as the first, only the last shorter. Anything else, an address
-// column or a text column among them, is no bare hex.
+// them) and one kind of gap between them, only the last of all shorter, or
+// the first, as Python's bytes.hex(sep, n) groups from the right; or one
+// token a line, every line as long as the first, only the last shorter.
+// Runs of 2, 4 or 8 bytes may be words (od -An -x), whose byte order the
+// text does not hold: only a short run, which no word dump writes, or the
+// user's word says they are bytes. An address column, or a text column, is
+// no bare hex.
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,62 +18,174 @@ namespace {
 
 struct Shape {
     size_t number;  // the line's
-    size_t tokens;
-    size_t widths;  // of all its tokens but the last, or MIXED
-    size_t last;    // of its last token
+    BareShape bare;
+    size_t bytes;       // its bytes but the first run's
+    const char *first;  // its first run's digits
 };
+
+// The digits of a line's first run, behind its mark.
+const char *first_digits(Line line)
+{
+    line = trimmed(line);
+    const char *c = line.text;
+    const char *end = line.text + line.length;
+    if (end - c >= 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X'))
+        return c + 2;
+    while (c < end && hex_value(*c) < 0)
+        ++c;
+    return c;
+}
+
+// The widths of all the text's runs in order, each line's middle ones
+// counted once: the first of all, the last, and whether those between are
+// of one width.
+struct Runs {
+    size_t count;
+    size_t first, last, inner;
+    int inner_one;
+};
+
+void add_run(Runs *runs, size_t width)
+{
+    if (runs->count == 0) {
+        runs->first = runs->last = width;
+    } else {
+        if (runs->count >= 2) {
+            if (runs->inner == 0)
+                runs->inner = runs->last;
+            else if (runs->inner != runs->last)
+                runs->inner_one = 0;
+        }
+        runs->last = width;
+    }
+    ++runs->count;
+}
+
+int value_in_base(const char *digits, size_t count, unsigned base, unsigned long long *value)
+{
+    unsigned long long v = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int d = hex_value(digits[i]);
+        if (d < 0 || static_cast<unsigned>(d) >= base || v > (~0ull >> 4))
+            return 0;
+        v = v * base + static_cast<unsigned>(d);
+    }
+    *value = v;
+    return 1;
+}
+
+// 1 when every line's first run is an address that the next line's follows
+// from the bytes after it, in one base: an address column, never data.
+int address_column(const Shape *shapes, size_t lines)
+{
+    if (lines < 2)
+        return 0;
+    const unsigned bases[] = {16, 10, 8};
+    for (unsigned base : bases) {
+        int follows = 1;
+        unsigned long long address = 0;
+        for (size_t k = 0; k < lines && follows; ++k) {
+            unsigned long long here = 0;
+            follows = shapes[k].bare.tokens > 1 &&
+                      value_in_base(shapes[k].first, shapes[k].bare.first, base, &here) &&
+                      (k == 0 || here == address);
+            address = here + shapes[k].bytes;
+        }
+        if (follows)
+            return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
-Verdict read_bare_hex(const Text *text, const Choice *, Reading *reading, char *why, size_t room)
+Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, char *why, size_t room)
 {
     Shape *shapes = static_cast<Shape *>(malloc((text->count + 1) * sizeof(Shape)));
     if (shapes == nullptr)
         return NO_MEMORY;
     size_t lines = 0;
-    int one_a_line = 1;
+    int several = 0;  // a line of more than one run
+    char gap = 0;
+    Runs runs{0, 0, 0, 0, 1};
     for (size_t i = 0; i < text->count; ++i) {
         const Line line = text->lines[i];
         if (trimmed(line).length == 0)
             continue;
-        Shape shape{line.number, 0, 0, 0};
-        const int bare = bare_hex_line(line, &reading->bytes, &shape.widths, &shape.last,
-                                       &shape.tokens);
-        if (bare <= 0) {
+        Shape shape{line.number, {0, 0, 0, 0, 0}, 0, first_digits(line)};
+        const size_t before = reading->bytes.size;
+        const int bare = bare_hex_shape(line, &reading->bytes, &shape.bare);
+        const BareShape &b = shape.bare;
+        // Runs of several widths on one line: an address column, or words
+        // (only the first may be short, Python's way, and only on the first
+        // line); another kind of gap than the lines before: no list of one
+        // kind.
+        const size_t rest = b.tokens > 2 ? b.middle : b.last;
+        const int mixed = b.middle == MIXED || (b.tokens > 1 && b.first != rest &&
+                                                 !(lines == 0 && b.first < rest) &&
+                                                 !(b.tokens == 2 && b.last < b.first));
+        const int other_gap = bare > 0 && b.tokens > 1 && gap != 0 && b.gap != gap;
+        if (bare <= 0 || mixed || other_gap) {
             free(shapes);
             if (bare < 0)
                 return NO_MEMORY;
             if (lines == 0)
                 return DOES_NOT_APPLY;
-            snprintf(why, room, "line %zu: not bare hex like the lines before it", line.number);
+            snprintf(why, room,
+                     bare == 0 ? "line %zu: not bare hex like the lines before it"
+                     : mixed   ? "line %zu: runs of digits of more than one width"
+                                       : "line %zu: another kind of gap between its runs than the "
+                                         "lines before",
+                     line.number);
             return REFUSED;
         }
-        // Runs of several widths on one line: an address column, or words.
-        if (shape.tokens > 1 && shape.widths == MIXED) {
-            free(shapes);
-            if (lines == 0)
-                return DOES_NOT_APPLY;
-            snprintf(why, room, "line %zu: runs of digits of more than one width", line.number);
-            return REFUSED;
-        }
-        one_a_line &= shape.tokens == 1;
+        shape.bytes = reading->bytes.size - before - b.first / 2;
+        if (b.tokens > 1)
+            gap = b.gap, several = 1;
+        add_run(&runs, b.first);
+        if (b.tokens > 2)
+            add_run(&runs, b.middle);
+        if (b.tokens > 1)
+            add_run(&runs, b.last);
         shapes[lines++] = shape;
     }
     if (lines == 0) {
         free(shapes);
         return DOES_NOT_APPLY;
     }
-    // The width every token has, the very last one alone may be shorter.
-    const size_t width = shapes[0].tokens > 1 ? shapes[0].widths : shapes[0].last;
+    // Every run of one width; the very last alone may be shorter, or on a
+    // single line the very first (Python groups from the right), not both.
+    const size_t width = runs.count >= 3 ? runs.inner : runs.first > runs.last ? runs.first : runs.last;
+    const int short_first = runs.first < width, short_last = runs.last < width;
     Verdict verdict = HOLDS;
-    for (size_t k = 0; k < lines && verdict == HOLDS; ++k) {
-        const Shape &s = shapes[k];
-        const int final = k + 1 == lines;
-        if ((s.tokens > 1 && s.widths != width) || s.last > width || (!final && s.last != width)) {
-            snprintf(why, room, "line %zu: runs of digits of more than one width%s", s.number,
-                     one_a_line ? " (each line but the last must be as long as the first)" : "");
-            verdict = REFUSED;
-        }
+    if (!runs.inner_one || (short_first && (lines > 1 || short_last))) {
+        // The first line whose runs are not the width.
+        size_t at = 0;
+        while (at + 1 < lines && shapes[at].bare.first == width &&
+               (shapes[at].bare.tokens < 3 || shapes[at].bare.middle == width) &&
+               (shapes[at].bare.tokens < 2 || shapes[at].bare.last == width))
+            ++at;
+        snprintf(why, room, "line %zu: runs of digits of more than one width%s", shapes[at].number,
+                 several ? "" : " (each line but the last must be as long as the first)");
+        verdict = REFUSED;
+    }
+    // Words, or bytes in file order: nothing in the text tells them apart
+    // but a short run, which a dump of words never has.
+    if (verdict == HOLDS && several && (width == 4 || width == 8 || width == 16) && !short_first &&
+        !short_last && !choice->file_order) {
+        snprintf(why, room,
+                 "line %zu: runs of %zu digits, as od -An -x writes words of %zu bytes, whose byte "
+                 "order the text does not hold, or bytes in file order, as Python's bytes.hex(' ', %zu) "
+                 "does; --file-order reads them as bytes in file order",
+                 shapes[0].number, width, width / 2, width / 2);
+        verdict = REFUSED;
+    }
+    if (verdict == HOLDS && several && address_column(shapes, lines)) {
+        snprintf(why, room,
+                 "line %zu: the first run of every line is an address the next line's follows: a "
+                 "dump with addresses, no bare hex",
+                 shapes[0].number);
+        verdict = REFUSED;
     }
     free(shapes);
     if (verdict == HOLDS)

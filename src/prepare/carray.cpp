@@ -89,7 +89,8 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
     Values values;
     values_init(&values);
     Verdict verdict = HOLDS;
-    size_t lines_used = 0, lines = 0;
+    size_t lines = 0;
+    size_t stray = 0;  // the first line of bare hex outside every array
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
         if (line.length == 0)
@@ -98,8 +99,18 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         Line name;
         char close = 0;
         const char *after = nullptr;
-        if (!array_opening(line, &name, &close, &after))
+        if (!array_opening(line, &name, &close, &after)) {
+            Bytes ignored{nullptr, 0, 0};
+            size_t widths = 0, last = 0, tokens = 0;
+            const int hex = stray == 0 ? bare_hex_line(line, &ignored, &widths, &last, &tokens) : 0;
+            bytes_free(&ignored);
+            if (hex < 0)
+                verdict = NO_MEMORY;
+            else if (hex > 0)
+                stray = line.number;
             continue;
+        }
+        size_t byte_lines = 0;
         // The bytes, up to the closing bracket: only 0x.. bytes and commas.
         Bytes bytes{nullptr, 0, 0};
         int closed = 0;
@@ -132,8 +143,10 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
                     verdict = REFUSED;
                     break;
                 }
+                ++byte_lines;
             }
-            ++lines_used;
+            if (j > i)
+                ++lines;
             if (bracket != nullptr) {
                 closed = 1;
                 break;
@@ -172,16 +185,23 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
                 break;
             }
         }
-        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes))
+        if (verdict == HOLDS &&
+            !values_add(&values, name.text, name.length, line.number, &bytes, byte_lines))
             verdict = NO_MEMORY;
         bytes_free(&bytes);
         i = j;
+    }
+    if (verdict == HOLDS && values.count > 0 && stray != 0) {
+        snprintf(why, room,
+                 "line %zu: bare hex outside any array, which reading the array would leave out",
+                 stray);
+        verdict = REFUSED;
     }
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "array", reading, why, room);
     if (verdict == HOLDS) {
         reading->kind = "a C or Python array";
-        reading->left_out = lines > lines_used ? lines - lines_used : 0;
+        reading->left_out = lines - values.lines[values.picked];
         reading->left_out_why = "the declarations and the length line";
     }
     values_free(&values);

@@ -98,7 +98,7 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
                 snprintf(why, room, "line %zu: not the %zu-digit digest its line before announces",
                          line.number, expect_digits);
                 verdict = REFUSED;
-            } else if (!values_add(&values, pending_name, pending_length, line.number, &bytes)) {
+            } else if (!values_add(&values, pending_name, pending_length, line.number, &bytes, 1)) {
                 verdict = NO_MEMORY;
             }
             bytes_free(&bytes);
@@ -135,7 +135,7 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
             const size_t digits = leading_digest(after, &bytes, &rest);
             if (digits == named && rest < after.text + after.length && is_blank(*rest)) {
                 const Line path = trimmed(Line{rest, static_cast<size_t>(after.text + after.length - rest), 0});
-                if (!values_add(&values, path.text, path.length, line.number, &bytes))
+                if (!values_add(&values, path.text, path.length, line.number, &bytes, 1))
                     verdict = NO_MEMORY;
             }
             bytes_free(&bytes);
@@ -146,7 +146,7 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         if (digits != 0 && digest_length(digits) && rest + 2 <= line.text + line.length &&
             rest[0] == ' ' && (rest[1] == ' ' || rest[1] == '*')) {
             if (!values_add(&values, rest + 2, static_cast<size_t>(line.text + line.length - rest - 2),
-                            line.number, &bytes))
+                            line.number, &bytes, 1))
                 verdict = NO_MEMORY;
         }
         bytes_free(&bytes);

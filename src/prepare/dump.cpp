@@ -510,6 +510,21 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
     while (to > from && (dump.lines[to - 1].kind == BLANK || dump.lines[to - 1].kind == OTHER))
         --to;
     Verdict verdict = DOES_NOT_APPLY;
+    if (from == dump.count) {
+        // A dump of nothing, as od writes one: its end address alone, 0.
+        size_t only = dump.count, others = 0;
+        for (size_t i = 0; i < dump.count; ++i)
+            if (dump.lines[i].kind == ADDRESS_ONLY && only == dump.count)
+                only = i;
+            else if (dump.lines[i].kind != BLANK)
+                ++others;
+        unsigned long long address = 1;
+        if (only < dump.count && others == 0 && parse_in_base(dump.lines[only].address, 16, &address) &&
+            address == 0) {
+            reading->kind = "a dump of no bytes, its end address alone";
+            verdict = HOLDS;
+        }
+    }
     if (from < dump.count) {
         const DumpLine &first = dump.lines[from];
         dump.address_digits = first.address.length;

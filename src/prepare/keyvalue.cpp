@@ -1,11 +1,62 @@
 // `key = value` and `key: value` lines, as a configuration file or a tool's
 // listing holds them (Get-FileHash | Format-List among them): each value
-// that is wholly bare hex is a value to take. A key starts with a letter.
+// that is wholly bare hex is a value to take, with the indented lines of
+// bare hex that follow it (as openssl prints a long one). A key starts with
+// a letter. Bare hex on a line of no key, beside such values, is a second
+// reading of the file, which is refused.
 
 #include <cctype>
 #include <cstdio>
 
 #include "values.hpp"
+
+namespace {
+
+int is_hex_word(Line word)
+{
+    for (size_t i = 0; i < word.length; ++i)
+        if (hex_value(word.text[i]) < 0)
+            return 0;
+    return word.length > 0;
+}
+
+// 1 when the line is bare hex of one width, its bytes appended; -1 when
+// memory ran out.
+int hex_value_line(Line line, Bytes *bytes)
+{
+    BareShape shape;
+    const size_t before = bytes->size;
+    const int bare = bare_hex_shape(line, bytes, &shape);
+    const int even = shape.tokens == 1 || (shape.first == shape.last &&
+                                           (shape.tokens < 3 || shape.middle == shape.first));
+    if (bare > 0 && even)
+        return 1;
+    bytes->size = before;
+    return bare < 0 ? -1 : 0;
+}
+
+// The key and value of a line, where it is one: a word or a few, no
+// quotes, brackets or path, then = or :.
+int key_line(Line line, Line *key, Line *value)
+{
+    if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
+        return 0;
+    size_t at = 0;
+    while (at < line.length && line.text[at] != '=' && line.text[at] != ':')
+        ++at;
+    if (at == line.length)
+        return 0;
+    *key = trimmed(Line{line.text, at, line.number});
+    *value = trimmed(Line{line.text + at + 1, line.length - at - 1, line.number});
+    int plain = key->length > 0;
+    for (size_t k = 0; k < key->length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(key->text[k]);
+        plain &= isalnum(c) || c == '_' || c == '-' || c == '.' || c == ' ';
+    }
+    return plain;
+}
+
+}  // namespace
 
 Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading, char *why,
                         size_t room)
@@ -13,45 +64,64 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     Values values;
     values_init(&values);
     size_t lines = 0;
+    size_t stray = 0;  // the first line of bare hex that is no key's
     Verdict verdict = HOLDS;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
         if (line.length == 0)
             continue;
         ++lines;
-        if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
-            continue;
-        size_t at = 0;
-        while (at < line.length && line.text[at] != '=' && line.text[at] != ':')
-            ++at;
-        if (at == line.length)
-            continue;
-        Line key = trimmed(Line{line.text, at, line.number});
-        const Line value = trimmed(Line{line.text + at + 1, line.length - at - 1, line.number});
-        // A key is a word or a few: no quotes, brackets or path.
-        int plain = key.length > 0;
-        for (size_t k = 0; k < key.length; ++k) {
-            const unsigned char c = static_cast<unsigned char>(key.text[k]);
-            plain &= isalnum(c) || c == '_' || c == '-' || c == '.' || c == ' ';
-        }
-        if (!plain || value.length == 0)
-            continue;
+        Line key, value;
         Bytes bytes{nullptr, 0, 0};
-        size_t widths = 0, last = 0, tokens = 0;
-        const int hex = bare_hex_line(value, &bytes, &widths, &last, &tokens);
-        if (hex < 0) {
-            verdict = NO_MEMORY;
-        } else if (hex > 0 && (tokens == 1 || (widths == last && widths != MIXED))) {
-            if (!values_add(&values, key.text, key.length, line.number, &bytes))
-                verdict = NO_MEMORY;
+        int hex = key_line(line, &key, &value) ? 1 : 0;
+        // A key of hex digits on a line that is bare hex as a whole, such as
+        // de:ad:be:ef or Python's ab:0102, is its first run, not a key.
+        if (hex && is_hex_word(key)) {
+            hex = hex_value_line(line, &bytes);
+            bytes_free(&bytes);
+            hex = hex < 0 ? -1 : !hex;
         }
+        if (hex > 0)
+            hex = value.length == 0 ? 2 : hex_value_line(value, &bytes);
+        if (hex <= 0) {
+            if (hex == 0 && stray == 0) {
+                hex = hex_value_line(line, &bytes);
+                bytes_free(&bytes);
+                if (hex > 0)
+                    stray = line.number;
+            }
+            if (hex < 0)
+                verdict = NO_MEMORY;
+            continue;
+        }
+        // Indented lines of bare hex go on with the value.
+        size_t used = hex == 1 ? 1 : 0;
+        while (i + 1 < text->count && text->lines[i + 1].length > 0 &&
+               is_blank(text->lines[i + 1].text[0])) {
+            const int more = hex_value_line(text->lines[i + 1], &bytes);
+            if (more < 0)
+                verdict = NO_MEMORY;
+            if (more <= 0)
+                break;
+            ++i, ++used, ++lines;
+        }
+        if (verdict == HOLDS && used > 0 &&
+            !values_add(&values, key.text, key.length, line.number, &bytes, used))
+            verdict = NO_MEMORY;
         bytes_free(&bytes);
+    }
+    if (verdict == HOLDS && values.count > 0 && stray != 0) {
+        snprintf(why, room,
+                 "line %zu: bare hex outside any key, which reading the keys would leave out, and "
+                 "the keys around it, which reading it would",
+                 stray);
+        verdict = REFUSED;
     }
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "key", reading, why, room);
     if (verdict == HOLDS) {
         reading->kind = "a key and its value";
-        reading->left_out = lines - 1;
+        reading->left_out = lines - values.lines[values.picked];
         reading->left_out_why = "the other lines, and the key";
     }
     values_free(&values);

@@ -44,6 +44,8 @@ const char USAGE[] =
     "  -k, --kind=KIND   read INPUT as KIND only: bare, dump, ihex, srec, c-array,\n"
     "                    reg, key or checksum\n"
     "  -n, --name=NAME   take the value named NAME where INPUT holds several\n"
+    "      --file-order  read runs of 4, 8 or 16 digits as bytes in file order,\n"
+    "                    not as words whose byte order the text does not hold\n"
     "  -b, --binary      write the bytes themselves to OUTPUT, any number of them,\n"
     "                    instead of digit pairs for orvalinth\n"
     "  -s, --split       make OUTPUT a new folder of pieces of 2048 digits,\n"
@@ -65,6 +67,7 @@ struct Options {
     const char *name;
     int split;
     int binary;
+    int file_order;
     const char *input;
     const char *output;
 };
@@ -97,7 +100,7 @@ int usage_error(const char *what, const char *arg)
 // -1 on a wrong argument (said), 0 for --help or --version (printed), 1 to run.
 int parse_options(int argc, char **argv, Options *options, int *status)
 {
-    *options = Options{nullptr, nullptr, 0, 0, nullptr, nullptr};
+    *options = Options{nullptr, nullptr, 0, 0, 0, nullptr, nullptr};
     const char *names[2] = {nullptr, nullptr};
     int files = 0;
     int only_names = 0;
@@ -127,6 +130,8 @@ int parse_options(int argc, char **argv, Options *options, int *status)
             options->split = 1;
         } else if (strcmp(arg, "-b") == 0 || strcmp(arg, "--binary") == 0) {
             options->binary = 1;
+        } else if (strcmp(arg, "--file-order") == 0) {
+            options->file_order = 1;
         } else if (strncmp(arg, "--kind=", 7) == 0) {
             value = &options->kind, given = arg + 7;
         } else if (strncmp(arg, "--name=", 7) == 0) {
@@ -405,7 +410,7 @@ int run(int argc, char **argv)
     }
 
     // Every kind is tried, or the one chosen.
-    const Choice choice{options.name};
+    const Choice choice{options.name, options.file_order};
     Reading readings[KIND_COUNT];
     Verdict verdicts[KIND_COUNT];
     char whys[KIND_COUNT][512];

@@ -61,6 +61,7 @@ enum Verdict { DOES_NOT_APPLY = 0, HOLDS = 1, REFUSED = -1, NO_MEMORY = -2 };
 // of a checksum list); null to take the only one.
 struct Choice {
     const char *name;
+    int file_order;  // runs of 4, 8 or 16 digits are bytes in file order, not words
 };
 
 // Each reader: HOLDS with `reading` filled in; REFUSED with `why` naming
@@ -137,6 +138,19 @@ int write_pairs(FILE *out, const unsigned char *bytes, size_t count);
 // token_digits is the width of every token but the last (MIXED where they
 // differ), last_digits the last one's. -1 when memory ran out.
 const size_t MIXED = static_cast<size_t>(-1);
+
+// The shape of bare hex on one line: its tokens' widths in digits (middle:
+// of all between the first and the last, MIXED where they differ, 0 where
+// there are none) and what stands between them (' ' blanks, a separator,
+// 'j' a mark straight after the token before); one kind a line.
+struct BareShape {
+    size_t tokens;
+    size_t first;
+    size_t middle;
+    size_t last;
+    char gap;
+};
+int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape);
 int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_digits,
                   size_t *tokens);
 

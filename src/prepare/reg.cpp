@@ -88,7 +88,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
             }
             part = trimmed(text->lines[i]);
         }
-        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes))
+        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes, 1))
             verdict = NO_MEMORY;
         bytes_free(&bytes);
     }

@@ -127,17 +127,15 @@ int is_separator(char c)
 
 }  // namespace
 
-int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_digits,
-                  size_t *tokens)
+int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape)
 {
     line = trimmed(line);
     const char *c = line.text;
     const char *end = line.text + line.length;
-    size_t width = 0;
-    *tokens = 0;
-    *last_digits = 0;
-    int after_token = 0;  // a separator may stand only after a token
+    *shape = BareShape{0, 0, 0, 0, 0};
+    int after_token = 0;   // a separator may stand only after a token
     int after_joined = 0;  // the token before ran straight into this one
+    char gap = ' ';        // what stands between this token and the one before
     while (c < end) {
         if (is_blank(*c)) {
             ++c;
@@ -147,7 +145,7 @@ int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_di
             if (!after_token)
                 return 0;
             after_token = 0;
-            ++c;
+            gap = *c++;
             continue;
         }
         // One token: a mark before it, its digits, perhaps an h after.
@@ -173,22 +171,43 @@ int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_di
                            memcmp(c, mark, mark_length) == 0;
         if ((joined || after_joined) && count != 2)
             return 0;
-        after_joined = joined;
         if (c < end && !joined && !is_blank(*c) && !is_separator(*c))
             return 0;
-        // All but the last token must be of one width.
-        if (*tokens > 1 && *last_digits != width)
-            width = MIXED;
-        else if (*tokens == 1)
-            width = *last_digits;
-        *last_digits = count;
+        // One kind of gap on a line: "00000000: 4865" is an address, a
+        // colon and a group, no bare hex.
+        if (shape->tokens > 0) {
+            const char kind = after_joined ? 'j' : gap;
+            if (shape->gap != 0 && shape->gap != kind)
+                return 0;
+            shape->gap = kind;
+        }
+        after_joined = joined;
+        if (shape->tokens == 0)
+            shape->first = count;
+        else if (shape->tokens >= 2)
+            shape->middle = shape->tokens == 2 || shape->middle == shape->last ? shape->last : MIXED;
+        shape->last = count;
         if (!append_hex_digits(bytes, digits, count))
             return -1;
-        ++*tokens;
+        ++shape->tokens;
         after_token = 1;
+        gap = ' ';
     }
-    *token_digits = *tokens > 1 ? width : *last_digits;
-    return *tokens > 0;
+    return shape->tokens > 0;
+}
+
+int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_digits,
+                  size_t *tokens)
+{
+    BareShape shape;
+    const int bare = bare_hex_shape(line, bytes, &shape);
+    *tokens = shape.tokens;
+    *last_digits = shape.last;
+    // The width of every token but the last, or MIXED.
+    *token_digits = shape.tokens <= 2 ? shape.first
+                    : shape.middle == shape.first ? shape.first
+                                                  : MIXED;
+    return bare;
 }
 
 namespace {

@@ -10,9 +10,11 @@ void values_init(Values *values)
 {
     values->count = 0;
     values->overflow = 0;
+    values->picked = 0;
 }
 
-int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes)
+int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes,
+               size_t lines)
 {
     if (values->count == MAX_VALUES) {
         if (values->overflow == 0)
@@ -27,6 +29,7 @@ int values_add(Values *values, const char *name, size_t length, size_t line, Byt
     v.line = line;
     v.bytes = *bytes;
     *bytes = Bytes{nullptr, 0, 0};
+    values->lines[values->count - 1] = lines;
     return 1;
 }
 
@@ -65,6 +68,7 @@ Verdict values_choose(Values *values, const Choice *choice, const char *what, Re
         return REFUSED;
     }
     Value &v = values->list[pick];
+    values->picked = pick;
     bytes_free(&reading->bytes);
     reading->bytes = v.bytes;
     v.bytes = Bytes{nullptr, 0, 0};

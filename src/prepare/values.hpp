@@ -15,16 +15,19 @@ struct Value {
 
 struct Values {
     Value list[MAX_VALUES];
+    size_t lines[MAX_VALUES];  // how many lines each value's bytes stand on
     size_t count;
     size_t overflow;  // the first line of a value past MAX_VALUES, or 0
+    size_t picked;    // the one values_choose took
 };
 
 // An empty list.
 void values_init(Values *values);
 
-// Takes the bytes over; a value past MAX_VALUES is noted, and refused when
-// one is chosen. Always 1.
-int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes);
+// Takes the bytes over, which stand on `lines` lines; a value past
+// MAX_VALUES is noted, and refused when one is chosen. Always 1.
+int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes,
+               size_t lines);
 
 // The value chosen by name, or the only one, into `reading`; REFUSED
 // naming them all where none or several could be meant.
