@@ -77,9 +77,10 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
         // A key of hex digits on a line that is bare hex as a whole, such as
         // de:ad:be:ef or Python's ab:0102, is its first run, not a key.
         if (hex && is_hex_word(key)) {
-            hex = hex_value_line(line, &bytes);
+            BareShape shape;
+            const int bare = bare_hex_shape(line, &bytes, &shape);
             bytes_free(&bytes);
-            hex = hex < 0 ? -1 : !hex;
+            hex = bare < 0 ? -1 : !bare;
         }
         if (hex > 0)
             hex = value.length == 0 ? 2 : hex_value_line(value, &bytes);
