@@ -32,7 +32,7 @@ row() {  # what, the fault, the log line it must start with, what the run must s
 
 # The names: the guard opens OUTPUT first, then the check of what it is,
 # then the new file is made.
-row "the new file cannot be made" "CreateFileW:3:5" "CreateFileW #3 on out.bin." \
+row "the new file cannot be made" "CreateFileW:3:5" "CreateFileW #3 on orvalinth-prepare-" \
   "cannot create a file beside"
 row "the new file's write fails" "fwrite:1:28" "fwrite #1" "cannot write 'out.bin'"
 row "the new file's flush fails" "fflush:1:28" "fflush #1" "cannot write 'out.bin'"
@@ -42,4 +42,36 @@ row "the new file cannot take OUTPUT's place" "MoveFileExW:1:17" "MoveFileExW #1
   "cannot put the new file"
 row "OUTPUT cannot be told from INPUT" "CreateFileW:1:5" "CreateFileW #1 on out.bin" \
   "cannot be told apart"
+row "no memory for the arguments" "malloc:1:12" "malloc #1" "out of memory"
+
+# Memory running out from any point on: the run says so and ends with
+# status 2, or it had done its work; never the status of a refused input,
+# never a new file left behind, OUTPUT old or new and whole.
+made=0
+for n in $(seq 1 40); do
+  printf 'old' > out.bin
+  rm -f faults.log
+  ORVALINTH_FAULTS="malloc:$n+:12" ORVALINTH_FAULT_LOG=faults.log "$prog" dump.txt out.bin \
+    > shown.txt 2> said.txt
+  status=$?
+  [ -e faults.log ] && made=$((made + 1))
+  if ! { { [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] && grep -q '^orvalinth-prepare: ' said.txt; } ||
+         { [ "$status" -eq 0 ] && [ "$(cat out.bin)" = 48656c6c6f2c20776f726c64210a ]; }; } ||
+     [ -n "$(ls | grep '\.tmp$')" ]; then
+    fail "memory running out from use $n on: status $status, out.bin $(cat out.bin), $(ls | grep '\.tmp$')"
+    cat said.txt
+  fi
+done
+[ "$made" -gt 2 ] && ok "memory running out from each of the first 40 uses on ($made made to fail)" ||
+  fail "memory ran out in only $made runs"
+
+# A read-only OUTPUT is kept, as orvalinth keeps one.
+printf 'old' > out.bin
+chmod 444 out.bin
+"$prog" dump.txt out.bin > shown.txt 2> said.txt
+status=$?
+[ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] && grep -q 'cannot put the new file' said.txt &&
+  [ -z "$(ls | grep '\.tmp$')" ] && ok "a read-only OUTPUT: kept, status 2" ||
+  fail "a read-only OUTPUT: status $status, out.bin $(cat out.bin)"
+chmod 644 out.bin
 exit "$failed"

@@ -488,7 +488,14 @@ int run(int argc, char **argv)
 #ifdef _WIN32
 int wmain(int argc, wchar_t **argv)
 {
-    return run_with_utf8_arguments(argc, argv, run);
+    char **utf8 = utf8_arguments(argc, argv);
+    if (utf8 == nullptr) {
+        say("orvalinth-prepare: out of memory\n");
+        return UNUSABLE;
+    }
+    const int status = run(argc, utf8);
+    free(utf8);
+    return status;
 }
 #else
 int main(int argc, char **argv)

@@ -163,20 +163,28 @@ int print_name(const char *name)
     return print_name_to(stdout, name);
 }
 
-int run_with_utf8_arguments(int argc, wchar_t **argv, int (*run)(int, char **))
+char **utf8_arguments(int argc, wchar_t **argv)
 {
     size_t room = 0;
     for (int i = 0; i < argc; ++i)
         room += wcslen(argv[i]) * 3 + 1;
     char **utf8 = static_cast<char **>(malloc((argc + 1) * sizeof(char *) + room));
     if (utf8 == nullptr)
-        return 1;
+        return nullptr;
     char *next = reinterpret_cast<char *>(utf8 + argc + 1);
     for (int i = 0; i < argc; ++i) {
         utf8[i] = next;
         next += utf8_from_utf16(argv[i], wcslen(argv[i]), next) + 1;
     }
     utf8[argc] = nullptr;
+    return utf8;
+}
+
+int run_with_utf8_arguments(int argc, wchar_t **argv, int (*run)(int, char **))
+{
+    char **utf8 = utf8_arguments(argc, argv);
+    if (utf8 == nullptr)
+        return 1;
     const int status = run(argc, utf8);
     free(utf8);
     return status;

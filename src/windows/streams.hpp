@@ -37,4 +37,8 @@ int print_name(const char *name);
 // passed to `run`; its result.
 int run_with_utf8_arguments(int argc, wchar_t **argv, int (*run)(int, char **));
 
+// The arguments as UTF-8, in one block the caller frees; null when memory
+// ran out.
+char **utf8_arguments(int argc, wchar_t **argv);
+
 #endif
