@@ -55,13 +55,24 @@ std::string utf8(const std::vector<wchar_t> &units)
     return out;
 }
 
-// The units, or {-1} where the bytes were refused.
+// What utf16_from_utf8 returns for the bytes: their count of units, or -1
+// where it refused them. A refusal is told by the count alone: any unit,
+// U+FFFF among them, may be a name's.
+long utf16_count(const std::string &bytes)
+{
+    std::vector<wchar_t> out(bytes.size() + 1, L'?');
+    return utf16_from_utf8(bytes.c_str(), out.data());
+}
+
+// The units, which must not be refused.
 std::vector<wchar_t> utf16(const std::string &bytes)
 {
     std::vector<wchar_t> out(bytes.size() + 1, L'?');
     const long count = utf16_from_utf8(bytes.c_str(), out.data());
-    if (count < 0)
-        return {static_cast<wchar_t>(-1)};
+    if (count < 0) {
+        ADD_FAILURE() << "refused";
+        return {};
+    }
     EXPECT_EQ(out[static_cast<size_t>(count)], L'\0') << "no NUL after the units";
     out.resize(static_cast<size_t>(count));
     return out;
@@ -102,7 +113,7 @@ TEST(WideNames, BytesItNeverWritesAreRefused)
     };
     for (const std::string &bytes : NOT_UTF8) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
-        EXPECT_EQ(utf16(bytes), std::vector<wchar_t>{static_cast<wchar_t>(-1)});
+        EXPECT_EQ(utf16_count(bytes), -1);
     }
 }
 
