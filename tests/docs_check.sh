@@ -45,7 +45,8 @@ run_console() {  # the example in a file, and where it comes from
   dir=$(fresh)
   while IFS= read -r line; do
     case $line in
-      '$ '*) printf 'printf "%%s\\n" %q\n%s 2>&1\n' "$line" "${line#\$ }" ;;
+      # Grouped, so that both streams of every command of a chain show.
+      '$ '*) printf 'printf "%%s\\n" %q\n{ %s\n} 2>&1\n' "$line" "${line#\$ }" ;;
     esac
   done < "$example" > "$dir/.run.sh"
   if ! grep -q '^\$ ' "$example"; then
@@ -148,19 +149,63 @@ while IFS=$'\t' read -r what linux ps table; do
 done < <(readme_dump_rows "$src/README.md")
 [ "$rows" -ge 20 ] || fail "table: only $rows rows were found"
 
-# The steps for more than 1024 bytes stop at a run that fails, with a
-# status that says so, and join nothing.
-loop=$(sed -n '/^### More than 1024 bytes/,/^### /p' "$src/README.md" | grep '^\$ (for part in pieces/' |
-  sed 's/^\$ //')
-dir=$(fresh)
-mkdir "$dir/pieces" "$dir/pieces/part0001.bin"
-printf 4142 > "$dir/pieces/part0000.hex"
-printf 4344 > "$dir/pieces/part0001.hex"
-if [ -n "$loop" ] && ! (cd "$dir" && bash -c "$loop" > said.txt 2>&1) && [ ! -e "$dir/image.bin" ]; then
-  ok "README: the steps for more than 1024 bytes stop at a run that fails, with status 1"
-else
-  fail "README: the steps for more than 1024 bytes go on past a run that fails: $loop"
-fi
+# The steps for more than 1024 bytes through orvalinth, one command: it
+# stops at the first step that fails, with a status that says so, and joins
+# nothing. Stand-ins ahead of the programs on PATH make a step fail.
+readme_steps=$(sed -n '/^### More than 1024 bytes/,/^### /p' "$src/README.md" |
+  grep '^\$ orvalinth-prepare --split dump.txt pieces && ' | sed 's/^\$ //')
+manual_steps=$(sed -n '/^\.EX$/,/^\.EE$/p' "$prepare_manual" | unroff |
+  grep '^\$ orvalinth-prepare --split dump.txt pieces && ' | sed 's/^\$ //')
+stand_in() {  # folder, name, its script
+  mkdir -p "$1/stand-ins"
+  printf '#!/usr/bin/env bash\n%s\n' "$3" > "$1/stand-ins/$2"
+  chmod 755 "$1/stand-ins/$2"
+}
+long_steps() {  # what, how the folder is made worse, then the PATH to run with
+  local what=$1 worse=$2 path=$3 dir
+  for where in README manual; do
+    steps=$readme_steps
+    [ "$where" = manual ] && steps=$manual_steps
+  dir=$(fresh)
+  head -c 2500 "$src/tests/fuzz_corpus/every_byte" > "$dir/original.bin"
+  head -c 2500 /dev/zero >> "$dir/original.bin"
+  xxd "$dir/original.bin" > "$dir/dump.txt"
+  (cd "$dir" && eval "$worse")
+  if [ -z "$steps" ]; then
+    fail "$where: no one command for more than 1024 bytes through orvalinth"
+  elif ! (cd "$dir" && PATH=$dir/stand-ins:$path bash -c "$steps" > said.txt 2>&1) &&
+       [ ! -e "$dir/image.bin" ] && ! grep -q '^converted' "$dir/said.txt"; then
+    ok "$where: the steps for more than 1024 bytes stop, not 0, joining nothing: $what"
+  else
+    fail "$where: the steps for more than 1024 bytes go on: $what: $steps"
+  fi
+  done
+}
+real_orvalinth=$(command -v orvalinth)
+long_steps "pieces of an earlier run in the folder" \
+  'mkdir pieces && printf 4142 > pieces/part0000.hex' "$PATH"
+no_orvalinth=$(mktemp -d -p "$work")
+ln -s "$(command -v orvalinth-prepare)" "$no_orvalinth/orvalinth-prepare"
+long_steps "no orvalinth on PATH" : "$no_orvalinth:/usr/bin:/bin"
+long_steps "a piece whose run says Error:" \
+  "stand_in . orvalinth '[ \"\${1##*/}\" = part0001.hex ] && { echo Error: file write failed!; echo Done...; exit 0; }; exec \"$real_orvalinth\" \"\$@\"'" "$PATH"
+long_steps "a piece whose run never says Done..." \
+  "stand_in . orvalinth '[ \"\${1##*/}\" = part0001.hex ] && { echo ORVALINTH; exit 0; }; exec \"$real_orvalinth\" \"\$@\"'" "$PATH"
+long_steps "a piece whose log cannot be written" \
+  "stand_in . orvalinth-prepare '\"$(command -v orvalinth-prepare)\" \"\$@\" && mkdir pieces/part0001.hex.log'" "$PATH"
+# A folder whose name has a space, as a home folder may.
+for where in README manual; do
+  steps=$readme_steps
+  [ "$where" = manual ] && steps=$manual_steps
+  dir=$(fresh)
+  mkdir "$dir/First Last"
+  head -c 3000 "$src/tests/fuzz_corpus/every_byte" > "$dir/First Last/original.bin"
+  xxd "$dir/First Last/original.bin" > "$dir/First Last/dump.txt"
+  (cd "$dir/First Last" && bash -c "$steps" > said.txt 2>&1) &&
+    cmp -s "$dir/First Last/original.bin" "$dir/First Last/image.bin" &&
+    ok "$where: the steps for more than 1024 bytes in a folder whose name has a space" ||
+    fail "$where: the steps for more than 1024 bytes fail in a folder whose name has a space: $steps"
+done
 
 # The test for a dump made without -v: 0 for a whole one, more for one
 # that left repeated lines out.
