@@ -106,7 +106,7 @@ for block in "$work"/block.*; do
     while IFS= read -r line; do
       line=${line#C:\\orvalinth> }
       case $line in
-        'copy /b '* | 'orvalinth-prepare.exe --split '*) ;;
+        'copy /b '* | 'orvalinth-prepare.exe --split '* | 'orvalinth-prepare.exe --binary dump.txt '*) ;;
         *) grep -qF -- "$line" "$readme_md" && ok "README.txt: the README's $line" ||
              fail "README.txt: a command the README does not show: $line" ;;
       esac
@@ -122,6 +122,7 @@ done
 joins=$(grep -h -e '^C:\\orvalinth> copy /b pieces\\part' -e '^PS C:\\orvalinth> .*pieces\\part.*image\.bin' "$work"/block.*)
 convert=$(grep -h '^PS C:\\orvalinth> Get-ChildItem pieces\\part\*\.hex' "$work"/block.* | sed 's/^PS C:\\orvalinth> //')
 split_runs=$(grep -h '^C:\\orvalinth> orvalinth-prepare.exe --split' "$work"/block.* | sed 's/^C:\\orvalinth> //')
+binary=$(grep -h '^C:\\orvalinth> orvalinth-prepare.exe --binary dump.txt' "$work"/block.* | sed 's/^C:\\orvalinth> //')
 cut_hex=$(grep -A1 -xF '$hex = Get-Content clean.hex -Raw' "$work/powershell.txt")
 base=$(fresh)
 head -c 3000 /dev/urandom > "$base/original.bin"
@@ -129,6 +130,11 @@ head -c 3000 /dev/urandom > "$base/original.bin"
 od -An -v -tx1 "$base/original.bin" | tr -d ' \n' > "$base/clean.hex"
 by_hand=$(fresh)
 cp "$base/clean.hex" "$by_hand/"
+binary_dir=$(fresh)
+cp "$base/dump.txt" "$base/original.bin" "$binary_dir/"
+[ -n "$binary" ] && in_cmd "$binary_dir" "$binary" > /dev/null && cmp -s "$binary_dir/image.bin" "$base/original.bin" &&
+  ok "README.txt: 3000 bytes in one command: $binary" ||
+  fail "README.txt: more than 1024 bytes: no --binary command that gives the bytes: $binary"
 if [ -z "$split_runs" ] || ! in_cmd "$base" "$split_runs" > /dev/null ||
    [ "$(cat "$base"/pieces/part*.hex | wc -c)" -ne 6000 ]; then
   fail "README.txt: more than 1024 bytes: orvalinth-prepare.exe did not cut the dump into runs"
@@ -157,25 +163,55 @@ else
   done <<< "$joins"
 fi
 # The cmd script for the runs: each run converted, or errorlevel 1 at the
-# first that fails, on the runs orvalinth-prepare.exe cut.
+# first that fails, on the runs orvalinth-prepare.exe cut, and for every
+# way a run can be missing or fail, a second run over the first's logs
+# among them; in a folder whose name has a space too.
 runs=$(grep -l 'call :one' "$work"/block.* | head -n 1)
-dir=$(fresh)
+runs_folder() {  # where in the fresh folder
+  local dir
+  dir=$(fresh)
+  mkdir -p "$dir/$1"
+  cp "$dir/orvalinth.exe" "$dir/$1/" 2>/dev/null
+  sed 's/$/\r/' "$runs" > "$dir/$1/runs.cmd"
+  cp -r "$base/pieces" "$dir/$1/"
+  rm -f "$dir/$1"/pieces/*.bin "$dir/$1"/pieces/*.log
+  echo "$dir/$1"
+}
+run_runs() { in_cmd "$1" "runs.cmd${2:+ $2}" | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}"; }
 if [ -z "$runs" ]; then
   fail "README.txt: more than 1024 bytes: no cmd script that converts the runs"
 else
-  sed 's/$/\r/' "$runs" > "$dir/runs.cmd"
-  cp -r "$base/pieces" "$dir/"
-  rm -f "$dir"/pieces/*.bin
-  said=$(in_cmd "$dir" runs.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
-  [ "$said" = $'converted\nerrorlevel 0' ] && cmp -s <(cat "$dir"/pieces/part*.bin) "$base/original.bin" &&
-    ok "README.txt: the cmd script converts every run" ||
-    fail "README.txt: the cmd script does not convert the runs: $said"
-  rm "$dir/pieces/part0001.bin"
-  mkdir "$dir/pieces/part0001.bin"
-  said=$(in_cmd "$dir" runs.cmd | tr -d '\r'; echo "errorlevel ${PIPESTATUS[0]}")
-  [ "$said" = $'a run did not convert\nerrorlevel 1' ] &&
-    ok "README.txt: the cmd script stops with errorlevel 1 at a run that fails" ||
-    fail "README.txt: the cmd script passes a run that fails: $said"
+  for where in . 'First Last'; do
+    dir=$(runs_folder "$where")
+    said=$(run_runs "$dir" 3)
+    [ "$said" = $'converted\nerrorlevel 0' ] && cmp -s <(cat "$dir"/pieces/part*.bin) "$base/original.bin" &&
+      ok "README.txt: the cmd script converts every run, in '$where'" ||
+      fail "README.txt: the cmd script does not convert the runs in '$where': $said"
+  done
+  # Each way to fail, made in a folder that converted once already.
+  runs_fails() {  # what, how the folder is made worse, the count to give
+    local dir said
+    dir=$(runs_folder .)
+    run_runs "$dir" 3 > /dev/null
+    (cd "$dir" && eval "$2")
+    said=$(run_runs "$dir" "$3")
+    [ "$said" = $'a run did not convert\nerrorlevel 1' ] &&
+      ok "README.txt: the cmd script stops with errorlevel 1: $1" ||
+      fail "README.txt: the cmd script passes: $1: $said"
+  }
+  runs_fails "a run that fails, its old log saying Done..." 'rm pieces/part0001.bin && mkdir pieces/part0001.bin' 3
+  runs_fails "a missing piece" 'rm pieces/part0001.hex' 3
+  runs_fails "a piece that is a folder" 'rm pieces/part0001.hex && mkdir pieces/part0001.hex' 3
+  runs_fails "a read-only log from the run before" 'chmod 444 pieces/part0001.log' 3
+  runs_fails "another count than orvalinth-prepare.exe said" : 4
+  # Another program in its place, which ends with errorlevel 0 and says
+  # nothing of Done...
+  runs_fails "a run that never says Done..." 'cp orvalinth-prepare.exe orvalinth.exe' 3
+  dir=$(runs_folder .)
+  said=$(run_runs "$dir" "")
+  [ "${said##*$'\n'}" = "errorlevel 1" ] && [ -z "$(ls "$dir"/pieces/*.bin 2>/dev/null)" ] &&
+    ok "README.txt: the cmd script with no count converts nothing, errorlevel 1" ||
+    fail "README.txt: the cmd script with no count: $said"
 fi
 # A run that fails stops the conversion.
 dir=$(fresh)
@@ -186,6 +222,16 @@ printf 4344 > "$dir/pieces/part0001.hex"
 in_powershell "$dir" "$convert" 2> "$dir/said.txt" && fail "README.txt: a run that fails does not stop the conversion" ||
   { grep -q 'part0001.hex did not convert' "$dir/said.txt" && ok "README.txt: a run that fails stops the conversion" ||
     fail "README.txt: a run that fails is not named"; }
+# A run that never says Done... stops it too: a stand-in ahead on PATH.
+dir=$(fresh)
+mkdir "$dir/pieces" "$dir/stand-ins"
+printf 4142 > "$dir/pieces/part0000.hex"
+printf '#!/usr/bin/env bash\necho ORVALINTH\n' > "$dir/stand-ins/orvalinth_exe"
+chmod 755 "$dir/stand-ins/orvalinth_exe"
+PATH=$dir/stand-ins:$PATH in_powershell "$dir" "$convert" 2> "$dir/said.txt" &&
+  fail "README.txt: a run that never says Done... does not stop the conversion" ||
+  { grep -q 'part0000.hex did not convert' "$dir/said.txt" && ok "README.txt: a run that never says Done... stops the conversion" ||
+    fail "README.txt: a run that never says Done... is not named"; }
 
 # The checks for a failed conversion: the .cmd script the same as the
 # README's, and both it and the PowerShell one right on a good input and on a
@@ -228,6 +274,21 @@ else
   [ "${said##*$'\n'}" = "errorlevel 1" ] && grep -q 'conversion failed' <<< "$said" && [ ! -e "$dir/image.bin" ] &&
     ok "the check script fails a log that cannot be created" ||
     fail "the check script passes a log that cannot be created: $said"
+  # The log of an earlier run that said Done..., read-only, so that this run
+  # cannot write its own: the program never runs, and the old log must not
+  # speak for it.
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "skip an earlier run's read-only log: as root, wine writes a read-only file, so no run is kept from it"
+  else
+    dir=$(check_folder)
+    printf 'Done...\r\n' > "$dir/orvalinth.log"
+    chmod 444 "$dir/orvalinth.log"
+    rm "$dir/clean.hex"
+    said=$(run_check "$dir")
+    [ "$said" = $'conversion failed\nerrorlevel 1' ] &&
+      ok "the check script fails where only an earlier run's log says Done..." ||
+      fail "the check script passes on an earlier run's log: $said"
+  fi
   # A write that fails: the output a folder, so that it cannot be created.
   dir=$(check_folder)
   mkdir "$dir/image.bin"
