@@ -129,8 +129,10 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
             free(shapes);
             if (bare < 0)
                 return NO_MEMORY;
-            if (lines == 0)
+            if (lines == 0) {
+                snprintf(why, room, "line %zu: not bare hex of one width", line.number);
                 return DOES_NOT_APPLY;
+            }
             snprintf(why, room,
                      bare == 0 ? "line %zu: not bare hex like the lines before it"
                      : mixed   ? "line %zu: runs of digits of more than one width"

@@ -197,6 +197,8 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
                  stray);
         verdict = REFUSED;
     }
+    if (verdict == HOLDS && values.count == 0)
+        snprintf(why, room, "no line opens an array, as name[] = { or name = [");
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "array", reading, why, room);
     if (verdict == HOLDS) {

@@ -510,6 +510,8 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
     while (to > from && (dump.lines[to - 1].kind == BLANK || dump.lines[to - 1].kind == OTHER))
         --to;
     Verdict verdict = DOES_NOT_APPLY;
+    if (from == dump.count)
+        snprintf(why, room, "no line is an address and bytes");
     if (from == dump.count) {
         // A dump of nothing, as od writes one: its end address alone, 0.
         size_t only = dump.count, others = 0;
@@ -537,8 +539,14 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
         const int colon = after_address < first.end && *after_address == ':';
         const int prefixed = address_prefixed(first, text);
         const int apart = colon || prefixed || dump.group_digits != dump.address_digits;
-        if (!apart || dump.group_digits % 2 != 0 || dump.group_digits > 16)
+        if (!apart || dump.group_digits % 2 != 0 || dump.group_digits > 16) {
+            snprintf(why, room,
+                     !apart ? "line %zu: its address is as wide as its groups, with no colon or 0x "
+                              "to set it apart"
+                            : "line %zu: groups of digits that are no whole bytes of a dump",
+                     first.number);
             from = dump.count;
+        }
         // The tool, where its layout tells it, and so its way with the text
         // column: xxd's address ends in a colon, tcpdump's stands behind 0x
         // as well, Format-Hex 7's has 16 digits.

@@ -25,6 +25,7 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
             continue;
         if (line.text[0] != ':') {
             if (records == 0) {
+                snprintf(why, room, "line %zu: not a record, which starts with ':'", line.number);
                 image_free(&image);
                 return DOES_NOT_APPLY;
             }
@@ -78,6 +79,10 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
             base = (static_cast<unsigned long long>(data[0]) << 8 | data[1]) << 4;
         else if (type == 4)
             base = (static_cast<unsigned long long>(data[0]) << 8 | data[1]) << 16;
+    }
+    if (records == 0) {
+        image_free(&image);
+        return DOES_NOT_APPLY;
     }
     if (verdict == HOLDS && end_line == 0) {
         snprintf(why, room, "no end-of-file record (:00000001FF): the file is cut short");

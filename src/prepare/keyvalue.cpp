@@ -118,6 +118,8 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
                  stray);
         verdict = REFUSED;
     }
+    if (verdict == HOLDS && values.count == 0)
+        snprintf(why, room, "no line is a key, = or :, and a value of bare hex");
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "key", reading, why, room);
     if (verdict == HOLDS) {

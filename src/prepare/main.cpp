@@ -232,6 +232,15 @@ void free_reading(Reading *reading)
     bytes_free(&reading->bytes);
 }
 
+// 1 when some line is not blank.
+int has_text(const Text &text)
+{
+    for (size_t i = 0; i < text.count; ++i)
+        if (trimmed(text.lines[i]).length > 0)
+            return 1;
+    return 0;
+}
+
 int same_bytes(const Reading &a, const Reading &b)
 {
     return a.bytes.size == b.bytes.size &&
@@ -442,12 +451,16 @@ int run(int argc, char **argv)
     if (out_of_memory) {
         say("orvalinth-prepare: out of memory\n");
         status = UNUSABLE;
+    } else if (!has_text(text)) {
+        say_about("", options.input, text.count == 0 ? ": it holds no hex: it is empty"
+                                                      : ": it holds no hex, only blank lines");
     } else if (holding == 0 || refusing > 0 || !agree) {
+        // Where none applies, each says the first line it could not take.
         say_about("", options.input, holding == 0 && refusing == 0
                                           ? ": no kind of hex this reads holds for the whole file"
                                           : ":");
         for (size_t k = 0; k < KIND_COUNT; ++k) {
-            if (verdicts[k] == REFUSED)
+            if (verdicts[k] == REFUSED || (holding + refusing == 0 && whys[k][0] != '\0'))
                 fprintf(stderr, "  as %s: %s\n", KINDS[k].name, whys[k]);
             else if (verdicts[k] == HOLDS)
                 fprintf(stderr, "  as %s: %s, %zu bytes%s\n", KINDS[k].name, readings[k].kind,

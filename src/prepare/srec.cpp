@@ -27,6 +27,8 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
             continue;
         if (line.length < 2 || line.text[0] != 'S' || line.text[1] < '0' || line.text[1] > '9') {
             if (records == 0) {
+                snprintf(why, room, "line %zu: not a record, which starts with S and a digit",
+                         line.number);
                 image_free(&image);
                 return DOES_NOT_APPLY;
             }
@@ -84,6 +86,10 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
         } else if (type >= 7) {
             end_line = line.number;
         }
+    }
+    if (records == 0) {
+        image_free(&image);
+        return DOES_NOT_APPLY;
     }
     if (verdict == HOLDS && end_line == 0) {
         snprintf(why, room, "no termination record (S7, S8 or S9): the file is cut short");
