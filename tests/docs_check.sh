@@ -85,6 +85,18 @@ for page in "$manual" "$prepare_manual"; do
   [ "$examples" -gt 0 ] || fail "$where: no example found"
 done
 
+# The kinds --help names are the kinds the manual's --kind names, no more.
+help_kinds=$(orvalinth-prepare --help | tr -d '\r' |
+  sed -n '/read INPUT as KIND only:/,/^  -[a-z],\|^      --/p' | sed '$d' |
+  sed 's/.*read INPUT as KIND only://' | tr -s ', ' '\n\n' | grep -v -x -e or -e '' | sort)
+manual_kinds=$(sed -n '/^\\fB\\-k\\fP/,/^\.TP/p' "$prepare_manual" | grep '^\.BR\? ' |
+  sed 's/^\.BR\? //; s/ .*//' | unroff | grep -v -x -e input -e kind | sort)
+if [ -n "$help_kinds" ] && [ "$help_kinds" = "$manual_kinds" ]; then
+  ok "manual: --kind names the kinds the program takes: $(echo $help_kinds)"
+else
+  fail "manual: --kind names $(echo $manual_kinds), the program takes $(echo $help_kinds)"
+fi
+
 # The README's first command is the general command.
 first=$(sed -n '/^```sh$/{n;p;q}' "$src/README.md")
 general=$(readme_dump_rows "$src/README.md" | head -n 1 | cut -f 2)

@@ -16,10 +16,6 @@ namespace {
 
 const size_t ROUND_TRIP_LIMIT = 1 << 20;
 
-const Reader READERS[] = {read_bare_hex,  read_address_dump, read_intel_hex,
-                          read_s_records, read_c_array,      read_reg_export,
-                          read_key_values, read_checksum_lines};
-
 // The bytes again from what write_pairs wrote of them.
 void check_round_trip(const Bytes &bytes)
 {
@@ -57,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Text text;
     char why[512];
     if (decode_text(data, size, &text, why, sizeof why) == 1) {
-        for (Reader read : READERS) {
+        for (size_t k = 0; k < KIND_COUNT; ++k) {
             Reading reading{};
             const Choice none{nullptr, 0};
-            if (read(&text, &none, &reading, why, sizeof why) == HOLDS &&
+            if (KINDS[k].read(&text, &none, &reading, why, sizeof why) == HOLDS &&
                 reading.bytes.size <= ROUND_TRIP_LIMIT)
                 check_round_trip(reading.bytes);
             bytes_free(&reading.bytes);

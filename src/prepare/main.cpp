@@ -23,26 +23,15 @@ const int REFUSED_INPUT = 1;
 const int UNUSABLE = 2;
 const int REPORT_LOST = 3;  // OUTPUT was written; what was said of it was not
 
-struct Kind {
-    const char *name;  // as --kind takes it
-    Reader read;
-};
-
-const Kind KINDS[] = {
-    {"bare", read_bare_hex},      {"dump", read_address_dump},  {"ihex", read_intel_hex},
-    {"srec", read_s_records},     {"c-array", read_c_array},    {"reg", read_reg_export},
-    {"key", read_key_values},     {"checksum", read_checksum_lines},
-};
-const size_t KIND_COUNT = sizeof KINDS / sizeof *KINDS;
-
+// The help, in two parts around the list of kinds.
 const char USAGE[] =
     "Usage: orvalinth-prepare [OPTION]... INPUT OUTPUT\n"
     "Reads the hex in INPUT (a dump with addresses, Intel HEX or S-records, bare\n"
     "hex, or hex inside other text), proves the reading, and writes to OUTPUT\n"
     "only the digit pairs that orvalinth reads.\n"
     "\n"
-    "  -k, --kind=KIND   read INPUT as KIND only: bare, dump, ihex, srec, c-array,\n"
-    "                    reg, key or checksum\n"
+    "  -k, --kind=KIND   read INPUT as KIND only:";
+const char USAGE_AFTER_KINDS[] =
     "  -n, --name=NAME   take the value named NAME where INPUT holds several\n"
     "      --file-order  read runs of 4, 8 or 16 digits as bytes in file order,\n"
     "                    not as words whose byte order the text does not hold\n"
@@ -61,6 +50,25 @@ const char USAGE[] =
     "holds, two disagree, or a line breaks its kind), 2 for wrong arguments or a\n"
     "file that cannot be read or written, 3 when OUTPUT was written but its report\n"
     "could not be.\n";
+
+void print_usage()
+{
+    fputs(USAGE, stdout);
+    // The kinds, twelve columns in, lines of at most 79.
+    size_t column = strlen("  -k, --kind=KIND   read INPUT as KIND only:");
+    for (size_t k = 0; k < KIND_COUNT; ++k) {
+        const char *end = k + 1 == KIND_COUNT ? "" : k + 2 == KIND_COUNT ? " or" : ",";
+        const size_t width = 1 + strlen(KINDS[k].name) + strlen(end);
+        if (column + width > 79) {
+            fputs("\n                   ", stdout);
+            column = 19;
+        }
+        printf(" %s%s", KINDS[k].name, end);
+        column += width;
+    }
+    fputs("\n", stdout);
+    fputs(USAGE_AFTER_KINDS, stdout);
+}
 
 struct Options {
     const char *kind;
@@ -119,7 +127,7 @@ int parse_options(int argc, char **argv, Options *options, int *status)
         if (strcmp(arg, "--") == 0) {
             only_names = 1;
         } else if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
-            fputs(USAGE, stdout);
+            print_usage();
             *status = WRITTEN;
             return 0;
         } else if (strcmp(arg, "--version") == 0) {

@@ -69,6 +69,14 @@ struct Choice {
 typedef Verdict (*Reader)(const Text *text, const Choice *choice, Reading *reading, char *why,
                           size_t room);
 
+// Every kind, by the word --kind takes (kinds.cpp).
+struct Kind {
+    const char *name;
+    Reader read;
+};
+const size_t KIND_COUNT = 8;
+extern const Kind KINDS[KIND_COUNT];
+
 Verdict read_bare_hex(const Text *, const Choice *, Reading *, char *, size_t);
 Verdict read_address_dump(const Text *, const Choice *, Reading *, char *, size_t);
 Verdict read_intel_hex(const Text *, const Choice *, Reading *, char *, size_t);
