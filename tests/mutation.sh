@@ -73,6 +73,12 @@ list_changes() {
   done
 }
 
+# The default suite, but for release_source, which checks the release
+# scripts on a git checkout or a tarball, and a copy here is neither.
+run_suite() {  # build folder
+  (cd "$1" && timeout 900 ctest -j 2 --stop-on-failure --timeout 120 -E '^release_source$' > ctest.log 2>&1)
+}
+
 # A worker: its own copy of the source and build, one change at a time.
 worker() {  # number; the changes come on standard input
   local me=$1 tree=$out/tree$1 build=$out/build$1
@@ -81,6 +87,8 @@ worker() {  # number; the changes come on standard input
   cp -r "$source_dir/." "$tree/"
   cmake -S "$tree" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DORVALINTH_VALGRIND=OFF > /dev/null 2>&1 &&
     cmake --build "$build" -j 2 > /dev/null 2>&1 || { echo "worker $me: the unchanged tree does not build" >&2; return 1; }
+  # A suite that fails unchanged would kill every change.
+  run_suite "$build" || { echo "worker $me: the suite fails on the unchanged tree: $build/ctest.log" >&2; return 1; }
   local file line nth from to
   while IFS=$'\t' read -r file line nth from to; do
     cp "$source_dir/$file" "$tree/$file"
@@ -98,7 +106,7 @@ worker() {  # number; the changes come on standard input
     local result
     if ! cmake --build "$build" -j 2 > "$build/build.log" 2>&1; then
       result=unbuilt
-    elif (cd "$build" && timeout 900 ctest -j 2 --stop-on-failure --timeout 120 > ctest.log 2>&1); then
+    elif run_suite "$build"; then
       result=survived
     else
       result=killed
@@ -127,9 +135,9 @@ awk -F '\t' -v verdicts="$verdicts" '
   BEGIN {
     while ((getline row < verdicts) > 0) {
       if (row ~ /^#/ || row == "") continue
-      split(row, f, "\t")
-      key = f[1] "\t" f[2] "\t" f[3]
-      verdict[key] = f[4]; why[key] = f[5]; named[key] = 1
+      split(row, field, "\t")
+      key = field[1] "\t" field[2] "\t" field[3]
+      verdict[key] = field[4]; why[key] = field[5]; named[key] = 1
     }
   }
   { key = $1 "\t" $2 "\t" $3; made[key] = 1; count[$1 "\t" $4]++; files[$1] = 1 }

@@ -213,6 +213,15 @@ int group_bytes(const Dump &dump, size_t first, size_t k, int reversed, Bytes *o
     return 1;
 }
 
+// The characters from `from` to `end`: UTF-8 ones, or bytes of a page.
+size_t count_characters(const char *from, const char *end, int single_byte)
+{
+    size_t n = 0;
+    for (const char *c = from; c < end; ++c)
+        n += single_byte || (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+    return n;
+}
+
 // Whether what follows a line's groups, from `after` to `end`, is a text
 // column that shows their `n` bytes. A column may begin and end with a bar
 // or a bracket of its own, and both shapes are tried; Wireshark shows a full
@@ -368,12 +377,53 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             if (most > d.groups)
                 most = least = d.groups;
         }
+        // With no text column nothing may follow the groups: all of them
+        // are the line's, or none.
+        if (!has_text)
+            least = most;
+        // The characters from each run's start to the line's end, so that
+        // each count of groups is tried only where its text column can fit.
+        // Counted to the end without its blanks, which a copy may add and a
+        // column of spaces ends in: they loosen each test, never tighten it.
+        size_t *tail = nullptr;
+        size_t trailing = 0;
+        if (most > least) {
+            tail = static_cast<size_t *>(malloc(d.groups * sizeof(size_t)));
+            if (tail == nullptr) {
+                o.verdict = NO_MEMORY;
+                return o;
+            }
+            const char *to_end = d.end;
+            while (to_end > dump.tokens[d.first + d.groups - 1].text && is_blank(to_end[-1]))
+                --to_end, ++trailing;
+            size_t characters = 0;
+            for (size_t t = d.groups; t-- > 0;) {
+                characters += count_characters(dump.tokens[d.first + t].text, to_end, text->single_byte);
+                tail[t] = characters;
+                to_end = dump.tokens[d.first + t].text;
+            }
+        }
         size_t parsed = 0;  // the groups whose bytes the buffer holds
         for (size_t k = most; k >= least; --k) {
+            // A text column of k groups' bytes (its bars, or a space between
+            // halves, two more) must fit after group k, and every run after
+            // group k stand inside it. The first holds for fewer groups once
+            // it holds, the second fails for fewer once it fails: so a long
+            // line costs its length, not its square.
+            if (tail != nullptr) {
+                const size_t each = dump.group_digits / 2;
+                const Token &g = dump.tokens[d.first + k - 1];
+                const size_t after = tail[k - 1] - g.length + trailing;
+                if (k < d.groups && tail[k] > k * each + 2)
+                    break;
+                if (after < (k - 1) * each + 1)
+                    continue;
+            }
             bytes->size = start;
             const int got = group_bytes(dump, d.first, k, reversed, bytes);
             parsed = got > 0 ? k : 0;
             if (got < 0) {
+                free(tail);
                 o.verdict = NO_MEMORY;
                 return o;
             }
@@ -395,6 +445,7 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             if (n == line_width)
                 ++fits_full, k_full = k;
         }
+        free(tail);
         // Two ways to read one line: a full one is the one meant, but for
         // the last line, which may be short.
         if (fits_found > 1 && fits_full == 1 && !last)
