@@ -135,6 +135,10 @@ row "hexdump -C" bytes.bin hexdump -C bytes.bin
 row "hexdump -C -v" bytes.bin hexdump -C -v bytes.bin
 for a in x d o; do row "od -tx1 -A$a" bytes.bin od -tx1 -A"$a" bytes.bin; done
 row "od -An -tx1 -v" bytes.bin od -An -tx1 -v bytes.bin
+# Long lines, which must be read in the time their length takes.
+head -c 8192 /dev/urandom > wide.bin
+for w in 7 100 8192; do row "od -Ax -tx1 -v -w$w" wide.bin od -Ax -tx1 -v -w"$w" wide.bin; done
+row "xxd -c 256" wide.bin xxd -c 256 wide.bin
 row "od -tx1 -v" bytes.bin od -tx1 -v bytes.bin
 row "od -tx1z -Ax" bytes.bin od -tx1z -Ax bytes.bin
 row "basenc --base16" bytes.bin basenc --base16 bytes.bin
