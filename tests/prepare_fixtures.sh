@@ -28,6 +28,9 @@ while IFS=$'\t' read -r name options expected command; do
   words=()
   [ "$options" != - ] && words=("$options")
   what="$name${words:+ ${words[*]}}"
+  # "... saying TEXT": the report must hold TEXT too.
+  saying=
+  case $expected in *' saying '*) saying=${expected#* saying }; expected=${expected%% saying *} ;; esac
   case $expected in
     file\ * | hex\ *)
       if [ "${expected%% *}" = file ]; then
@@ -43,7 +46,8 @@ while IFS=$'\t' read -r name options expected command; do
       "$prog" "${words[@]}" dump.txt pairs.out > shown.txt 2>> said.txt
       pairs=$?
       if [ "$binary" -eq 0 ] && [ "$pairs" -eq 0 ] && cmp -s bytes.out want.bin &&
-         [ "$(cat pairs.out)" = "$(pairs_of want.bin)" ] && [ ! -s shown.txt ]; then
+         [ "$(cat pairs.out)" = "$(pairs_of want.bin)" ] && [ ! -s shown.txt ] &&
+         { [ -z "$saying" ] || grep -qF -- "$saying" said.txt; }; then
         ok "$what"
       else
         fail "$what: status $binary and $pairs"

@@ -157,13 +157,17 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
     }
     // Every run of one width; the very last alone may be shorter, or on a
     // single line the very first (Python groups from the right), not both.
-    const size_t width = runs.count >= 3 ? runs.inner : runs.first > runs.last ? runs.first : runs.last;
+    // With several lines the first sets the width, as a reader sees it.
+    const size_t width = lines > 1 ? runs.first
+                         : runs.count >= 3 ? runs.inner
+                         : runs.first > runs.last ? runs.first : runs.last;
     const int short_first = runs.first < width, short_last = runs.last < width;
     Verdict verdict = HOLDS;
-    if (!runs.inner_one || (short_first && (lines > 1 || short_last))) {
+    if (!runs.inner_one || (runs.count >= 3 && runs.inner != width) || runs.last > width ||
+        (short_first && short_last)) {
         // The first line whose runs are not the width.
         size_t at = 0;
-        while (at + 1 < lines && shapes[at].bare.first == width &&
+        while (at + 1 < lines && (shapes[at].bare.first == width || (at == 0 && short_first)) &&
                (shapes[at].bare.tokens < 3 || shapes[at].bare.middle == width) &&
                (shapes[at].bare.tokens < 2 || shapes[at].bare.last == width))
             ++at;
