@@ -60,6 +60,8 @@ int bytes_reserve(Bytes *bytes, size_t more)
 
 int bytes_append(Bytes *bytes, const unsigned char *from, size_t count)
 {
+    if (count == 0)
+        return 1;  // no room may have been made, and memcpy takes no null
     if (!bytes_reserve(bytes, count))
         return 0;
     memcpy(bytes->data + bytes->size, from, count);

@@ -138,14 +138,16 @@ int decode_text(const unsigned char *input, size_t size, Text *text, char *why, 
         text->encoding = utf16 == 1 ? (*marked ? "UTF-16 LE with a byte-order mark" : "UTF-16 LE")
                                     : (*marked ? "UTF-16 BE with a byte-order mark" : "UTF-16 BE");
     } else {
-        if (memchr(input, 0, size) != nullptr) {
+        // An empty file's bytes may be no pointer at all.
+        if (size > 0 && memchr(input, 0, size) != nullptr) {
             snprintf(why, room, "the file holds NUL bytes where no text has them: it is no text");
             return -1;
         }
         text->data = static_cast<char *>(malloc(size + 1));
         if (text->data == nullptr)
             return 0;
-        memcpy(text->data, input, size);
+        if (size > 0)
+            memcpy(text->data, input, size);
         length = size;
         if (all_ascii(input, size)) {
             text->encoding = *marked ? "UTF-8 with a byte-order mark" : "ASCII";
