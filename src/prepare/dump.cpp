@@ -46,6 +46,7 @@ struct Dump {
     size_t group_digits;
     int group_prefix;   // groups as 0x.. (gdb)
     const TextRule *text_rule;  // the tool's way with its text column, or null
+    int hexadecimal;            // the layout says its addresses are hex
 };
 
 int is_hex_run(const char *s, size_t n)
@@ -301,7 +302,8 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
         }
         if (after_star) {
             // Repeats of the line before, up to this address.
-            if (address < expected || previous_count == 0 ||
+            // A * stands for one repeated line at least, or no tool writes it.
+            if (address <= expected || previous_count == 0 ||
                 (address - expected) % previous_count != 0) {
                 snprintf(o.why, sizeof o.why,
                          "line %zu: its address is not a whole number of repeated lines after the *",
@@ -500,6 +502,8 @@ Verdict read_in_bases(const Text *text, const Dump &dump, size_t from, size_t to
     int holds = 0;
     Outcome best{REFUSED, static_cast<size_t>(-1), ""};
     for (unsigned base : bases) {
+        if (dump.hexadecimal && base != 16)
+            continue;
         Bytes bytes{nullptr, 0, 0};
         size_t base_filled = 0, base_stars = 0;
         const Outcome o = read_in_base(text, dump, from, to, base, has_text, reversed, &bytes,
@@ -511,7 +515,9 @@ Verdict read_in_bases(const Text *text, const Dump &dump, size_t from, size_t to
         if (o.verdict == HOLDS) {
             if (holds && (held->size != bytes.size ||
                           (bytes.size > 0 && memcmp(held->data, bytes.data, bytes.size) != 0))) {
-                snprintf(why, room, "its addresses read in two bases give two sets of bytes");
+                snprintf(why, room,
+                         "its addresses read in two bases give two sets of bytes: make the dump "
+                         "with -v, which writes every line, or with hexadecimal addresses");
                 bytes_free(&bytes);
                 return REFUSED;
             }
@@ -605,6 +611,12 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                          : colon && prefixed  ? &TCPDUMP_TEXT
                          : !colon && !prefixed && dump.address_digits == 16 ? &FORMAT_HEX_TEXT
                                                                            : nullptr;
+        // Addresses behind 0x are hex by their notation, and xxd's and
+        // hexdump -C's always: where a dump of repeats cannot tell its base
+        // by its addresses, its layout does.
+        const Line shown = trimmed(Line{first.address.text, static_cast<size_t>(first.end - first.address.text), 0});
+        const int bars = shown.length > 0 && shown.text[shown.length - 1] == '|';
+        dump.hexadecimal = prefixed || colon || bars;
     }
     if (from < dump.count) {
         size_t left_out = 0;
