@@ -539,6 +539,24 @@ Verdict read_in_bases(const Text *text, const Dump &dump, size_t from, size_t to
     return REFUSED;
 }
 
+// One more reading of the whole dump, beside the one taken: its bytes, what
+// it filled, and why it failed.
+struct Attempt {
+    Verdict verdict;
+    Bytes bytes;
+    size_t filled, stars;
+    char why[300];
+};
+
+Attempt attempt(const Text *text, const Dump &dump, size_t from, size_t to, int has_text,
+                int reversed)
+{
+    Attempt a{REFUSED, {nullptr, 0, 0}, 0, 0, ""};
+    a.verdict = read_in_bases(text, dump, from, to, has_text, reversed, &a.bytes, &a.filled,
+                              &a.stars, a.why, sizeof a.why);
+    return a;
+}
+
 int same_bytes(const Bytes &a, const Bytes &b)
 {
     return a.size == b.size && (a.size == 0 || memcmp(a.data, b.data, a.size) == 0);
@@ -661,15 +679,12 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
             // Groups of words with no text column are no reading at all;
             // else two readings that give other bytes are refused.
             if (verdict != NO_MEMORY && !has_text) {
-                char again[300];
-                Bytes with_text{nullptr, 0, 0};
-                size_t text_filled = 0, text_stars = 0;
-                const Verdict v = read_in_bases(text, dump, from, to, 1, 0, &with_text, &text_filled,
-                                                &text_stars, again, sizeof again);
+                Attempt with_text = attempt(text, dump, from, to, 1, 0);
+                const Verdict v = with_text.verdict;
                 if (v == NO_MEMORY) {
                     verdict = NO_MEMORY;
                 } else if (v == HOLDS && verdict == HOLDS && dump.group_digits == 2 &&
-                           !same_bytes(held, with_text)) {
+                           !same_bytes(held, with_text.bytes)) {
                     snprintf(why, room,
                              "line %zu: its last run of digits may be bytes or its text column, "
                              "which give other bytes. Make the dump with xxd -p instead",
@@ -679,12 +694,12 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                     verdict = HOLDS;
                     has_text = 1;
                     bytes_free(&held);
-                    held = with_text;
-                    with_text = Bytes{nullptr, 0, 0};
-                    filled = text_filled;
-                    stars = text_stars;
+                    held = with_text.bytes;
+                    with_text.bytes = Bytes{nullptr, 0, 0};
+                    filled = with_text.filled;
+                    stars = with_text.stars;
                 }
-                bytes_free(&with_text);
+                bytes_free(&with_text.bytes);
             }
         }
         // Groups of several bytes: the text column must show their order.
@@ -692,11 +707,8 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
         // bytes in file order, they are xxd -e's.
         if (verdict != NO_MEMORY && dump.group_digits > 2 &&
             (has_text || !address_prefixed(dump.lines[from], text))) {
-            char words_why[300];
-            Bytes words{nullptr, 0, 0};
-            size_t words_filled = 0, words_stars = 0;
-            const Verdict as_words = read_in_bases(text, dump, from, to, 1, 1, &words, &words_filled,
-                                                   &words_stars, words_why, sizeof words_why);
+            Attempt words = attempt(text, dump, from, to, 1, 1);
+            const Verdict as_words = words.verdict;
             if (as_words == NO_MEMORY) {
                 verdict = NO_MEMORY;
             } else if (as_words == HOLDS && (verdict == REFUSED || !has_text)) {
@@ -711,7 +723,7 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                          "words, whose byte order the text does not hold. %s",
                          line, dump.group_digits, dump.group_digits / 2, BYTES_INSTEAD);
                 verdict = REFUSED;
-            } else if (as_words == HOLDS && verdict == HOLDS && !same_bytes(words, held)) {
+            } else if (as_words == HOLDS && verdict == HOLDS && !same_bytes(words.bytes, held)) {
                 snprintf(why, room,
                          "line %zu: groups of %zu digits whose text column does not tell their "
                          "byte order: read as bytes in file order and as little-endian words "
@@ -719,7 +731,7 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
                          line, dump.group_digits, BYTES_INSTEAD);
                 verdict = REFUSED;
             }
-            bytes_free(&words);
+            bytes_free(&words.bytes);
         }
         if (verdict == HOLDS) {
             bytes_free(&reading->bytes);
