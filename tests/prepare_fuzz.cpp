@@ -36,7 +36,7 @@ void check_round_trip(const Bytes &bytes)
                         sizeof why) != 1)
             abort();
         Reading reading{};
-        const Choice none{nullptr, 0};
+        const Choice none{nullptr, 0, 0};
         if (read_bare_hex(&again, &none, &reading, why, sizeof why) != HOLDS ||
             reading.bytes.size != bytes.size || memcmp(reading.bytes.data, bytes.data, bytes.size) != 0)
             abort();
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (decode_text(data, size, &text, why, sizeof why) == 1) {
         for (size_t k = 0; k < KIND_COUNT; ++k) {
             Reading reading{};
-            const Choice none{nullptr, 0};
+            const Choice none{nullptr, 0, 0};
             if (KINDS[k].read(&text, &none, &reading, why, sizeof why) == HOLDS &&
                 reading.bytes.size <= ROUND_TRIP_LIMIT)
                 check_round_trip(reading.bytes);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "prepare.hpp"
+#include "textcolumn.hpp"
 
 namespace {
 
@@ -97,15 +98,91 @@ int address_column(const Shape *shapes, size_t lines)
     return 0;
 }
 
+// The bare hex of a line that may end in od -tx1z's text column, >text<,
+// which must then show its bytes: the column taken away, into `shape`, and
+// 2 when there was one, 1 when not, 0 when the line is no bare hex, -1 when
+// memory ran out.
+int bare_line_with_column(Line line, int single_byte, Bytes *bytes, BareShape *shape)
+{
+    line = trimmed(line);
+    const size_t before = bytes->size;
+    if (line.length > 2 && line.text[line.length - 1] == '<') {
+        // The column starts at a '>' after a blank: each is tried, since the
+        // text itself may hold one.
+        for (size_t at = 1; at + 1 < line.length; ++at) {
+            if (line.text[at] != '>' || !is_blank(line.text[at - 1]))
+                continue;
+            const int bare = bare_hex_shape(Line{line.text, at, line.number}, bytes, shape);
+            if (bare < 0)
+                return -1;
+            if (bare > 0 && text_agrees(&XXD_TEXT, line.text + at + 1, line.text + line.length - 1,
+                                        bytes->data + before, bytes->size - before, single_byte))
+                return 2;
+            bytes->size = before;
+        }
+    }
+    return bare_hex_shape(line, bytes, shape);
+}
+
+// Lines of one run of digits each, of an odd width, as basenc -w 63 cuts
+// them: the pairs go on from line to line. The proof: every line but the
+// last of that width, the last no wider, all the digits whole bytes. 1 when
+// it is that, read; 0 when not; -1 when memory ran out.
+int read_cut_runs(const Text *text, Bytes *bytes)
+{
+    size_t width = 0, digits = 0, last = 0, lines = 0;
+    for (size_t i = 0; i < text->count; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        if (line.length == 0)
+            continue;
+        for (size_t k = 0; k < line.length; ++k)
+            if (hex_value(line.text[k]) < 0)
+                return 0;
+        if (lines == 0)
+            width = line.length;
+        else if (last != width)
+            return 0;  // a short line before this one
+        if (line.length > width)
+            return 0;
+        last = line.length;
+        digits += line.length;
+        ++lines;
+    }
+    if (lines < 2 || width % 2 == 0 || digits % 2 != 0)
+        return 0;
+    if (!bytes_reserve(bytes, digits / 2))
+        return -1;
+    int high = -1;
+    for (size_t i = 0; i < text->count; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        for (size_t k = 0; k < line.length; ++k) {
+            const int v = hex_value(line.text[k]);
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes->data[bytes->size++] = static_cast<unsigned char>(high << 4 | v);
+                high = -1;
+            }
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, char *why, size_t room)
 {
+    const int cut = read_cut_runs(text, &reading->bytes);
+    if (cut != 0) {
+        reading->kind = "bare hex, its pairs cut across lines";
+        return cut > 0 ? HOLDS : NO_MEMORY;
+    }
     Shape *shapes = static_cast<Shape *>(malloc((text->count + 1) * sizeof(Shape)));
     if (shapes == nullptr)
         return NO_MEMORY;
     size_t lines = 0;
     int several = 0;  // a line of more than one run
+    int columns = -1;  // whether the lines end in a text column, once known
     char gap = 0;
     Runs runs{0, 0, 0, 0, 1};
     for (size_t i = 0; i < text->count; ++i) {
@@ -114,7 +191,12 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
             continue;
         Shape shape{line.number, {0, 0, 0, 0, 0}, 0, first_digits(line)};
         const size_t before = reading->bytes.size;
-        const int bare = bare_hex_shape(line, &reading->bytes, &shape.bare);
+        int bare = bare_line_with_column(line, text->single_byte, &reading->bytes, &shape.bare);
+        // A text column on every line, or on none.
+        if (bare > 0 && columns != -1 && (bare == 2) != columns)
+            bare = 0;
+        if (bare > 0)
+            columns = bare == 2;
         const BareShape &b = shape.bare;
         // Runs of several widths on one line: an address column, or words
         // (only the first may be short, Python's way, and only on the first
@@ -194,7 +276,12 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
         verdict = REFUSED;
     }
     free(shapes);
-    if (verdict == HOLDS)
-        reading->kind = "bare hex";
+    if (verdict == HOLDS) {
+        reading->kind = columns == 1 ? "bare hex with a text column" : "bare hex";
+        if (columns == 1) {
+            reading->left_out_why = "";
+            snprintf(reading->detail, sizeof reading->detail, "its text column shows its bytes");
+        }
+    }
     return verdict;
 }

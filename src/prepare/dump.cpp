@@ -35,6 +35,7 @@ struct DumpLine {
     size_t first;     // its first group in the token list
     size_t groups;    // group-like tokens after the address, in a row
     const char *end;  // the end of the line
+    int stamped;      // it stood behind a log's time stamp
 };
 
 struct Dump {
@@ -42,11 +43,13 @@ struct Dump {
     size_t count;
     Token *tokens;
     size_t token_count, token_room;
+    size_t stamped;  // lines behind a log's time stamp
     size_t address_digits;
     size_t group_digits;
     int group_prefix;   // groups as 0x.. (gdb)
     const TextRule *text_rule;  // the tool's way with its text column, or null
     int hexadecimal;            // the layout says its addresses are hex
+    int partial;                // the user's word: a dump may start past 0
 };
 
 int is_hex_run(const char *s, size_t n)
@@ -109,6 +112,28 @@ int push_token(Dump *dump, Token token)
     return 1;
 }
 
+// A kernel log's time stamp before a line, "[   12.345678] ": its length
+// with the blanks after it, or 0.
+size_t time_stamp(Line line)
+{
+    size_t i = 0;
+    if (line.length < 5 || line.text[i++] != '[')
+        return 0;
+    while (i < line.length && line.text[i] == ' ')
+        ++i;
+    for (int part = 0; part < 2; ++part) {
+        const size_t digits = i;
+        while (i < line.length && line.text[i] >= '0' && line.text[i] <= '9')
+            ++i;
+        if (i == digits || i == line.length || line.text[i] != (part == 0 ? '.' : ']'))
+            return 0;
+        ++i;
+    }
+    while (i < line.length && is_blank(line.text[i]))
+        ++i;
+    return i;
+}
+
 // Splits each line into its address and the group-like tokens after it.
 int scan_lines(const Text *text, Dump *dump)
 {
@@ -117,9 +142,15 @@ int scan_lines(const Text *text, Dump *dump)
         return 0;
     for (size_t i = 0; i < text->count; ++i) {
         const Line raw = text->lines[i];
-        const Line line = trimmed(raw);
+        Line line = trimmed(raw);
         DumpLine &d = dump->lines[dump->count++];
-        d = DumpLine{OTHER, raw.number, {nullptr, 0}, dump->token_count, 0, raw.text + raw.length};
+        d = DumpLine{OTHER, raw.number, {nullptr, 0}, dump->token_count, 0, raw.text + raw.length, 0};
+        const size_t stamp = time_stamp(line);
+        if (stamp > 0) {
+            line = trimmed(Line{line.text + stamp, line.length - stamp, line.number});
+            d.stamped = 1;
+            ++dump->stamped;
+        }
         if (line.length == 0) {
             d.kind = BLANK;
             continue;
@@ -154,7 +185,7 @@ int scan_lines(const Text *text, Dump *dump)
         }
         d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
         // A line that is only an address is the end of a dump, if anything.
-        if (d.kind == ADDRESS_ONLY && c != trimmed(raw).text + trimmed(raw).length)
+        if (d.kind == ADDRESS_ONLY && c != line.text + line.length)
             d.kind = OTHER;
     }
     return 1;
@@ -292,9 +323,10 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
         }
         if (first) {
             expected = address;
-            if (address != 0 && !dump.group_prefix) {
+            if (address != 0 && !dump.group_prefix && !dump.partial) {
                 snprintf(o.why, sizeof o.why,
-                         "line %zu: the dump starts at address %.*s, not at 0: lines are missing",
+                         "line %zu: the dump starts at address %.*s, not at 0: lines are missing, "
+                         "or it is of part of a file, which --partial reads from its first address",
                          d.number, static_cast<int>(d.address.length), d.address.text);
                 return o;
             }
@@ -566,10 +598,11 @@ const char BYTES_INSTEAD[] = "Make a dump of bytes instead: xxd -g 1, hexdump -C
 
 }  // namespace
 
-Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, char *why,
+Verdict read_address_dump(const Text *text, const Choice *choice, Reading *reading, char *why,
                           size_t room)
 {
     Dump dump{};
+    dump.partial = choice->partial;
     if (!scan_lines(text, &dump)) {
         free(dump.lines);
         free(dump.tokens);
@@ -641,9 +674,11 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
         for (size_t i = 0; i < dump.count; ++i)
             left_out += (i < from || i >= to) && dump.lines[i].kind != BLANK;
         for (size_t i = from; i < to; ++i)
-            if (dump.lines[i].kind == OTHER) {
-                snprintf(why, room, "line %zu: not a line of the dump that begins on line %zu",
-                         dump.lines[i].number, dump.lines[from].number);
+            if (dump.lines[i].kind == OTHER ||
+                (dump.lines[i].kind != BLANK && dump.stamped > 0 && !dump.lines[i].stamped)) {
+                snprintf(why, room, "line %zu: not a line of the dump that begins on line %zu%s",
+                         dump.lines[i].number, dump.lines[from].number,
+                         dump.lines[i].kind == OTHER ? "" : ": it has no log time stamp as the others");
                 verdict = REFUSED;
                 break;
             }
@@ -738,12 +773,22 @@ Verdict read_address_dump(const Text *text, const Choice *, Reading *reading, ch
             reading->bytes = held;
             held = Bytes{nullptr, 0, 0};
             reading->filled = filled;
-            if (stars > 0)
-                snprintf(reading->detail, sizeof reading->detail,
+            const Token &start = dump.lines[from].address;
+            const int past_zero = start.length > 0 && strspn(start.text, "0") < start.length;
+            const int said = past_zero ? snprintf(reading->detail, sizeof reading->detail,
+                                                  "the dump starts at address %.*s%s",
+                                                  static_cast<int>(start.length), start.text,
+                                                  stars > 0 ? "; " : "")
+                                       : 0;
+            if (stars > 0 && said >= 0 && static_cast<size_t>(said) < sizeof reading->detail)
+                snprintf(reading->detail + said, sizeof reading->detail - static_cast<size_t>(said),
                          "filled %zu bytes from %zu line%s of *", filled, stars, stars == 1 ? "" : "s");
             reading->left_out = left_out;
-            reading->left_out_why = has_text ? "a header, and the text column of every line"
-                                             : "a header";
+            const int stamps = dump.stamped > 0;
+            reading->left_out_why = has_text && stamps ? "a header, and the time stamp and text column of every line"
+                                    : has_text         ? "a header, and the text column of every line"
+                                    : stamps           ? "a header, and the time stamp of every line"
+                                                       : "a header";
             reading->kind = has_text ? "a dump with addresses and a text column"
                                      : "a dump with addresses";
         }

@@ -35,6 +35,8 @@ const char USAGE_AFTER_KINDS[] =
     "  -n, --name=NAME   take the value named NAME where INPUT holds several\n"
     "      --file-order  read runs of 4, 8 or 16 digits as bytes in file order,\n"
     "                    not as words whose byte order the text does not hold\n"
+    "      --partial     read a dump of part of a file, which starts past address 0,\n"
+    "                    from its first address\n"
     "  -b, --binary      write the bytes themselves to OUTPUT, any number of them,\n"
     "                    instead of digit pairs for orvalinth\n"
     "  -s, --split       make OUTPUT a new folder of pieces of 2048 digits,\n"
@@ -76,6 +78,7 @@ struct Options {
     int split;
     int binary;
     int file_order;
+    int partial;
     const char *input;
     const char *output;
 };
@@ -108,7 +111,7 @@ int usage_error(const char *what, const char *arg)
 // -1 on a wrong argument (said), 0 for --help or --version (printed), 1 to run.
 int parse_options(int argc, char **argv, Options *options, int *status)
 {
-    *options = Options{nullptr, nullptr, 0, 0, 0, nullptr, nullptr};
+    *options = Options{nullptr, nullptr, 0, 0, 0, 0, nullptr, nullptr};
     const char *names[2] = {nullptr, nullptr};
     int files = 0;
     int only_names = 0;
@@ -140,6 +143,8 @@ int parse_options(int argc, char **argv, Options *options, int *status)
             options->binary = 1;
         } else if (strcmp(arg, "--file-order") == 0) {
             options->file_order = 1;
+        } else if (strcmp(arg, "--partial") == 0) {
+            options->partial = 1;
         } else if (strncmp(arg, "--kind=", 7) == 0) {
             value = &options->kind, given = arg + 7;
         } else if (strncmp(arg, "--name=", 7) == 0) {
@@ -427,7 +432,7 @@ int run(int argc, char **argv)
     }
 
     // Every kind is tried, or the one chosen.
-    const Choice choice{options.name, options.file_order};
+    const Choice choice{options.name, options.file_order, options.partial};
     Reading readings[KIND_COUNT];
     Verdict verdicts[KIND_COUNT];
     char whys[KIND_COUNT][512];

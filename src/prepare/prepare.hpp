@@ -62,6 +62,7 @@ enum Verdict { DOES_NOT_APPLY = 0, HOLDS = 1, REFUSED = -1, NO_MEMORY = -2 };
 struct Choice {
     const char *name;
     int file_order;  // runs of 4, 8 or 16 digits are bytes in file order, not words
+    int partial;     // a dump may start past address 0: it is of part of a file
 };
 
 // Each reader: HOLDS with `reading` filled in; REFUSED with `why` naming
