@@ -6,13 +6,13 @@
 # otherwise, which the table must then be read against. With --write it
 # writes them, and the tools' versions into prepare_fixtures/versions.txt.
 # Run by hand where the tools are: xxd, od, hexdump, basenc, objcopy, objdump, gdb,
-# readelf, cc, python3. Usage: make_fixtures.sh [--write]
+# readelf, cc, python3, openssl. Usage: make_fixtures.sh [--write]
 set -u
 here=$(dirname "$(realpath "$0")")
 fixtures=$here/prepare_fixtures
 write=0
 [ "${1:-}" = --write ] && write=1
-for tool in xxd od hexdump basenc objcopy objdump readelf gdb cc python3; do
+for tool in xxd od hexdump basenc objcopy objdump readelf gdb cc python3 openssl sha256sum sha512sum; do
   command -v "$tool" > /dev/null || { echo "no $tool: the fixtures cannot be made here"; exit 2; }
 done
 work=$(mktemp -d)
@@ -45,8 +45,11 @@ while IFS=$'\t' read -r name options expected command; do
 done < "$fixtures/cases.tsv"
 if [ "$write" = 1 ]; then
   {
-    for tool in xxd od hexdump basenc objcopy objdump readelf gdb cc python3; do
-      printf '%s: %s\n' "$tool" "$("$tool" --version 2>&1 | head -n 1)"
+    for tool in xxd od hexdump basenc objcopy objdump readelf gdb cc python3 openssl; do
+      # openssl names its version with a command of its own.
+      version=--version
+      [ "$tool" = openssl ] && version=version
+      printf '%s: %s\n' "$tool" "$("$tool" "$version" 2>&1 | head -n 1)"
     done
   } > "$fixtures/versions.txt"
 fi

@@ -1,6 +1,8 @@
 // Checksums as the tools print them: "DIGEST  NAME" lines of sha256sum and
-// md5sum (one a file), certutil -hashfile's digest under its "SHA256 hash
-// of NAME:" line, and Get-FileHash's table. The proof is the digest's
+// md5sum (one a file), the tagged lines of openssl dgst, "SHA2-256(NAME)=
+// DIGEST", and of the BSD tools and --tag, "SHA256 (NAME) = DIGEST",
+// certutil -hashfile's digest under its "SHA256 hash of NAME:" line, and
+// Get-FileHash's table. The proof is the digest's
 // length, which must be one an algorithm gives, the one named where the
 // tool names it.
 
@@ -33,6 +35,56 @@ size_t digits_of(const char *name, size_t length)
         if (strlen(k.name) == length && strncmp(k.name, name, length) == 0)
             return k.digits;
     return 0;
+}
+
+// The digits of a tagged line's algorithm: a name it knows, or one that ends
+// in its bits (SHA2-256, SHA3-512, BLAKE2b512); 0 for another.
+size_t tagged_digits(const char *name, size_t length)
+{
+    const size_t known = digits_of(name, length);
+    if (known != 0)
+        return known;
+    size_t start = length;
+    while (start > 0 && isdigit(static_cast<unsigned char>(name[start - 1])))
+        --start;
+    if (start == 0 || length - start != 3)
+        return 0;
+    const size_t b = static_cast<size_t>((name[start] - '0') * 100 + (name[start + 1] - '0') * 10 +
+                                         (name[start + 2] - '0'));
+    return b == 224 || b == 256 || b == 384 || b == 512 ? b / 4 : 0;
+}
+
+// A tagged line, ALGORITHM(NAME)= DIGEST or ALGORITHM (NAME) = DIGEST, whose
+// digest has the algorithm's length: 1 with the digest appended and NAME in
+// `name`, else 0.
+int tagged_digest(Line line, Bytes *bytes, Line *name)
+{
+    size_t algorithm = 0;
+    while (algorithm < line.length &&
+           (isalnum(static_cast<unsigned char>(line.text[algorithm])) || line.text[algorithm] == '-'))
+        ++algorithm;
+    size_t open = algorithm;
+    if (open < line.length && line.text[open] == ' ')
+        ++open;
+    if (algorithm == 0 || open >= line.length || line.text[open] != '(')
+        return 0;
+    // From the end: the digest, one space, '=', perhaps a space, ')'.
+    size_t digest = line.length;
+    while (digest > 0 && hex_value(line.text[digest - 1]) >= 0)
+        --digest;
+    size_t close = digest;
+    if (close < 3 || line.text[close - 1] != ' ' || line.text[close - 2] != '=')
+        return 0;
+    close -= 2;
+    if (close > 0 && line.text[close - 1] == ' ')
+        --close;
+    if (close <= open + 1 || line.text[close - 1] != ')')
+        return 0;
+    const size_t digits = line.length - digest;
+    if (digits != tagged_digits(line.text, algorithm) || !append_hex_digits(bytes, line.text + digest, digits))
+        return 0;
+    *name = Line{line.text + open + 1, close - 1 - (open + 1), line.number};
+    return 1;
 }
 
 // The hex run at the start of `line`, possibly of pairs apart (older
@@ -123,6 +175,13 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
                 snprintf(why, room, "line %zu: a digest of an algorithm this does not know", line.number);
                 verdict = REFUSED;
             }
+            continue;
+        }
+        Line tagged_name;
+        if (tagged_digest(line, &bytes, &tagged_name)) {
+            if (!values_add(&values, tagged_name.text, tagged_name.length, line.number, &bytes, 1))
+                verdict = NO_MEMORY;
+            bytes_free(&bytes);
             continue;
         }
         // Get-FileHash's table row: ALGORITHM  DIGEST  PATH.
