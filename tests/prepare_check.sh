@@ -40,7 +40,7 @@ row() {  # what, the bytes file it stands for, then the command that writes dump
   prepare
   local status=$?
   if [ "$status" -eq 0 ] && xxd -r -p clean.hex | cmp -s - "$expected" &&
-     ! grep -q '[^0-9a-f]' clean.hex; then
+     ! grep -q '[^0-9a-f]' clean.hex && said_only_its_own; then
     ok "$what"
   else
     fail "$what: status $status"
@@ -217,7 +217,7 @@ refused() {  # what, what the message must hold, then options
   "$prog" "$@" dump.txt clean.hex > shown.txt 2> said.txt
   local status=$?
   if [ "$status" -eq 1 ] && [ "$(cat clean.hex)" = old ] && grep -q -- "$says" said.txt &&
-     [ ! -s shown.txt ] && ! ls clean.hex.*.tmp > /dev/null 2>&1; then
+     [ ! -s shown.txt ] && [ -z "$(ls | grep '\.tmp$')" ] && said_only_its_own; then
     ok "refused: $what"
   else
     fail "not refused as it should be: $what: status $status"

@@ -20,7 +20,6 @@ pairs_of() {
 }
 
 rows=0
-fixture=""
 while IFS=$'\t' read -r name options expected command; do
   case $name in '#'* | '') continue ;; esac
   rows=$((rows + 1))
@@ -47,7 +46,7 @@ while IFS=$'\t' read -r name options expected command; do
       pairs=$?
       if [ "$binary" -eq 0 ] && [ "$pairs" -eq 0 ] && cmp -s bytes.out want.bin &&
          [ "$(cat pairs.out)" = "$(pairs_of want.bin)" ] && [ ! -s shown.txt ] &&
-         { [ -z "$saying" ] || grep -qF -- "$saying" said.txt; }; then
+         { [ -z "$saying" ] || grep -qF -- "$saying" said.txt; } && said_only_its_own; then
         ok "$what"
       else
         fail "$what: status $binary and $pairs"
@@ -59,7 +58,7 @@ while IFS=$'\t' read -r name options expected command; do
       "$prog" "${words[@]}" dump.txt out.hex > shown.txt 2> said.txt
       status=$?
       if [ "$status" -eq 1 ] && [ "$(cat out.hex)" = old ] && grep -qF -- "$says" said.txt &&
-         [ ! -s shown.txt ] && [ -z "$(ls | grep '\.tmp$')" ]; then
+         [ ! -s shown.txt ] && [ -z "$(ls | grep '\.tmp$')" ] && said_only_its_own; then
         ok "refused: $what"
       else
         fail "not refused as it should be: $what: status $status"

@@ -4,6 +4,13 @@ strace_or_skip() {
   strace -o /dev/null true 2>/dev/null || { echo "strace cannot trace here: skipped"; exit 77; }
 }
 
+# Only orvalinth-prepare's own lines in said.txt, its standard error: a
+# sanitizer's report of a leak, which leaves the status as it was, would be
+# there too.
+said_only_its_own() {
+  ! tr -d '\r' < said.txt | grep -v -e '^orvalinth-prepare: ' -e '^  as ' | grep -q .
+}
+
 # The program a check runs, as `program_behind WORK PROGRAM [EMULATOR WORDS...]`:
 # the program itself, or where it needs an emulator (a build for another
 # CPU), a script in WORK that starts it there, so that every command of the

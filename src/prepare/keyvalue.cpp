@@ -85,6 +85,8 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
         if (hex > 0)
             hex = value.length == 0 ? 2 : hex_value_line(value, &bytes);
         if (hex <= 0) {
+            // A value that was no hex may have taken room before it failed.
+            bytes_free(&bytes);
             if (hex == 0 && stray == 0) {
                 hex = hex_value_line(line, &bytes);
                 bytes_free(&bytes);
