@@ -545,8 +545,7 @@ Verdict read_in_bases(const Text *text, const Dump &dump, size_t from, size_t to
             return NO_MEMORY;
         }
         if (o.verdict == HOLDS) {
-            if (holds && (held->size != bytes.size ||
-                          (bytes.size > 0 && memcmp(held->data, bytes.data, bytes.size) != 0))) {
+            if (holds && !bytes_equal(*held, bytes)) {
                 snprintf(why, room,
                          "its addresses read in two bases give two sets of bytes: make the dump "
                          "with -v, which writes every line, or with hexadecimal addresses");
@@ -587,11 +586,6 @@ Attempt attempt(const Text *text, const Dump &dump, size_t from, size_t to, int 
     a.verdict = read_in_bases(text, dump, from, to, has_text, reversed, &a.bytes, &a.filled,
                               &a.stars, a.why, sizeof a.why);
     return a;
-}
-
-int same_bytes(const Bytes &a, const Bytes &b)
-{
-    return a.size == b.size && (a.size == 0 || memcmp(a.data, b.data, a.size) == 0);
 }
 
 const char BYTES_INSTEAD[] = "Make a dump of bytes instead: xxd -g 1, hexdump -C or od -An -tx1";
@@ -719,7 +713,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
                 if (v == NO_MEMORY) {
                     verdict = NO_MEMORY;
                 } else if (v == HOLDS && verdict == HOLDS && dump.group_digits == 2 &&
-                           !same_bytes(held, with_text.bytes)) {
+                           !bytes_equal(held, with_text.bytes)) {
                     snprintf(why, room,
                              "line %zu: its last run of digits may be bytes or its text column, "
                              "which give other bytes. Make the dump with xxd -p instead",
@@ -758,7 +752,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
                          "words, whose byte order the text does not hold. %s",
                          line, dump.group_digits, dump.group_digits / 2, BYTES_INSTEAD);
                 verdict = REFUSED;
-            } else if (as_words == HOLDS && verdict == HOLDS && !same_bytes(words.bytes, held)) {
+            } else if (as_words == HOLDS && verdict == HOLDS && !bytes_equal(words.bytes, held)) {
                 snprintf(why, room,
                          "line %zu: groups of %zu digits whose text column does not tell their "
                          "byte order: read as bytes in file order and as little-endian words "

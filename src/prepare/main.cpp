@@ -56,7 +56,7 @@ const char USAGE_AFTER_KINDS[] =
 void print_usage()
 {
     fputs(USAGE, stdout);
-    // The kinds, twelve columns in, lines of at most 79.
+    // The kinds after the option's words, wrapped under its text at 79.
     size_t column = strlen("  -k, --kind=KIND   read INPUT as KIND only:");
     for (size_t k = 0; k < KIND_COUNT; ++k) {
         const char *end = k + 1 == KIND_COUNT ? "" : k + 2 == KIND_COUNT ? " or" : ",";
@@ -252,12 +252,6 @@ int has_text(const Text &text)
         if (trimmed(text.lines[i]).length > 0)
             return 1;
     return 0;
-}
-
-int same_bytes(const Reading &a, const Reading &b)
-{
-    return a.bytes.size == b.bytes.size &&
-           (a.bytes.size == 0 || memcmp(a.bytes.data, b.bytes.data, a.bytes.size) == 0);
 }
 
 // The bytes as they are, or as the digit pairs orvalinth reads.
@@ -457,7 +451,7 @@ int run(int argc, char **argv)
     }
     int agree = holding > 0;
     for (size_t k = 0; k < KIND_COUNT; ++k)
-        if (verdicts[k] == HOLDS && !same_bytes(readings[k], readings[first]))
+        if (verdicts[k] == HOLDS && !bytes_equal(readings[k].bytes, readings[first].bytes))
             agree = 0;
 
     status = REFUSED_INPUT;

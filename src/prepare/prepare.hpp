@@ -21,6 +21,8 @@ int bytes_reserve(Bytes *bytes, size_t more);
 int bytes_append(Bytes *bytes, const unsigned char *from, size_t count);
 int bytes_push(Bytes *bytes, unsigned char byte);
 void bytes_free(Bytes *bytes);
+// 1 when both hold the same bytes.
+int bytes_equal(const Bytes &a, const Bytes &b);
 
 struct Line {
     const char *text;  // not NUL-terminated

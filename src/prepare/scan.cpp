@@ -78,6 +78,11 @@ int bytes_push(Bytes *bytes, unsigned char byte)
     return bytes_append(bytes, &byte, 1);
 }
 
+int bytes_equal(const Bytes &a, const Bytes &b)
+{
+    return a.size == b.size && (a.size == 0 || memcmp(a.data, b.data, a.size) == 0);
+}
+
 void bytes_free(Bytes *bytes)
 {
     free(bytes->data);
