@@ -62,19 +62,6 @@ void add_run(Runs *runs, size_t width)
     ++runs->count;
 }
 
-int value_in_base(const char *digits, size_t count, unsigned base, unsigned long long *value)
-{
-    unsigned long long v = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int d = hex_value(digits[i]);
-        if (d < 0 || static_cast<unsigned>(d) >= base || v > (~0ull >> 4))
-            return 0;
-        v = v * base + static_cast<unsigned>(d);
-    }
-    *value = v;
-    return 1;
-}
-
 // 1 when every line's first run is an address that the next line's follows
 // from the bytes after it, in one base: an address column, never data.
 int address_column(const Shape *shapes, size_t lines)
@@ -88,7 +75,7 @@ int address_column(const Shape *shapes, size_t lines)
         for (size_t k = 0; k < lines && follows; ++k) {
             unsigned long long here = 0;
             follows = shapes[k].bare.tokens > 1 &&
-                      value_in_base(shapes[k].first, shapes[k].bare.first, base, &here) &&
+                      number_in_base(shapes[k].first, shapes[k].bare.first, base, &here) &&
                       (k == 0 || here == address);
             address = here + shapes[k].bytes;
         }

@@ -52,13 +52,6 @@ struct Dump {
     int partial;                // the user's word: a dump may start past 0
 };
 
-int is_hex_run(const char *s, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        if (hex_value(s[i]) < 0)
-            return 0;
-    return n > 0;
-}
 
 // The address at the start of a line: [0x]digits[:], at least four digits,
 // perhaps followed by a gdb symbol, "<main+4>:". Moves *c past it.
@@ -193,15 +186,7 @@ int scan_lines(const Text *text, Dump *dump)
 
 int parse_in_base(Token t, unsigned base, unsigned long long *value)
 {
-    unsigned long long v = 0;
-    for (size_t i = 0; i < t.length; ++i) {
-        const int d = hex_value(t.text[i]);
-        if (d < 0 || static_cast<unsigned>(d) >= base || v > (~0ull - static_cast<unsigned>(d)) / base)
-            return 0;
-        v = v * base + static_cast<unsigned>(d);
-    }
-    *value = v;
-    return 1;
+    return number_in_base(t.text, t.length, base, value);
 }
 
 struct Outcome {

@@ -12,14 +12,6 @@
 
 namespace {
 
-int is_hex_word(Line word)
-{
-    for (size_t i = 0; i < word.length; ++i)
-        if (hex_value(word.text[i]) < 0)
-            return 0;
-    return word.length > 0;
-}
-
 // 1 when the line is bare hex of one width, its bytes appended; -1 when
 // memory ran out.
 int hex_value_line(Line line, Bytes *bytes)
@@ -76,7 +68,7 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
         int hex = key_line(line, &key, &value) ? 1 : 0;
         // A key of hex digits on a line that is bare hex as a whole, such as
         // de:ad:be:ef or Python's ab:0102, is its first run, not a key.
-        if (hex && is_hex_word(key)) {
+        if (hex && is_hex_run(key.text, key.length)) {
             BareShape shape;
             const int bare = bare_hex_shape(line, &bytes, &shape);
             bytes_free(&bytes);

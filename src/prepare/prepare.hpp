@@ -132,6 +132,11 @@ inline Line trimmed(Line line)
     return line;
 }
 int starts_with(const Line &line, const char *prefix);
+// 1 when the n characters are hex digits, and there is one at least.
+int is_hex_run(const char *s, size_t n);
+// The number the digits spell in `base` (16, 10 or 8); 0 where one is no
+// digit of that base, or the number would not fit.
+int number_in_base(const char *digits, size_t count, unsigned base, unsigned long long *value);
 // Appends the bytes of `count` hex digits at `digits` (count even).
 int append_hex_digits(Bytes *bytes, const char *digits, size_t count);
 // Bare hex in `line`: each byte as two digits, with any of these before it

@@ -90,6 +90,27 @@ void bytes_free(Bytes *bytes)
 }
 
 
+int is_hex_run(const char *s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (hex_value(s[i]) < 0)
+            return 0;
+    return n > 0;
+}
+
+int number_in_base(const char *digits, size_t count, unsigned base, unsigned long long *value)
+{
+    unsigned long long v = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int d = hex_value(digits[i]);
+        if (d < 0 || static_cast<unsigned>(d) >= base || v > (~0ull - static_cast<unsigned>(d)) / base)
+            return 0;
+        v = v * base + static_cast<unsigned>(d);
+    }
+    *value = v;
+    return 1;
+}
+
 int starts_with(const Line &line, const char *prefix)
 {
     const size_t n = strlen(prefix);
