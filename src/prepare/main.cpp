@@ -245,15 +245,6 @@ void free_reading(Reading *reading)
     bytes_free(&reading->bytes);
 }
 
-// 1 when some line is not blank.
-int has_text(const Text &text)
-{
-    for (size_t i = 0; i < text.count; ++i)
-        if (trimmed(text.lines[i]).length > 0)
-            return 1;
-    return 0;
-}
-
 // The bytes as they are, or as the digit pairs orvalinth reads.
 int write_out(FILE *out, const unsigned char *bytes, size_t count, int binary)
 {
@@ -412,8 +403,7 @@ int run(int argc, char **argv)
 
     Text text;
     char why[512] = "";
-    const int decoded = decode_text(input.data, input.size, &text, why, sizeof why);
-    bytes_free(&input);
+    const int decoded = decode_input(&input, &text, why, sizeof why);
     if (decoded <= 0) {
         text_free(&text);
         if (decoded == 0) {
@@ -458,8 +448,8 @@ int run(int argc, char **argv)
     if (out_of_memory) {
         say("orvalinth-prepare: out of memory\n");
         status = UNUSABLE;
-    } else if (!has_text(text)) {
-        say_about("", options.input, text.count == 0 ? ": it holds no hex: it is empty"
+    } else if (text.count == 0) {
+        say_about("", options.input, text.empty ? ": it holds no hex: it is empty"
                                                       : ": it holds no hex, only blank lines");
     } else if (holding == 0 || refusing > 0 || !agree) {
         // Where none applies, each says the first line it could not take.

@@ -32,10 +32,11 @@ struct Line {
 
 struct Text {
     char *data;           // the decoded text, UTF-8 or the single-byte page's bytes
-    Line *lines;
+    Line *lines;          // those not blank; each keeps its number
     size_t count;
     const char *encoding;  // as the report names it
     int single_byte;       // 1 when a character is a byte of an unknown code page
+    int empty;             // 1 when there is no character at all, not even a line end
 };
 
 // The input's bytes as text: the encoding from its byte-order mark, from
@@ -44,6 +45,9 @@ struct Text {
 // the bytes are no text (NULs where UTF-16 would not have them, or UTF-16
 // that does not decode); `why` then says so.
 int decode_text(const unsigned char *input, size_t size, Text *text, char *why, size_t room);
+// The same, decoding the input where it stands: its buffer becomes the
+// text's, or is freed, and `input` is left empty.
+int decode_input(Bytes *input, Text *text, char *why, size_t room);
 void text_free(Text *text);
 
 // What a reader found.

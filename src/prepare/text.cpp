@@ -108,50 +108,64 @@ char *utf16_to_utf8(const unsigned char *input, size_t size, int big_endian, siz
 
 }  // namespace
 
-int decode_text(const unsigned char *input, size_t size, Text *text, char *why, size_t room)
+int decode_input(Bytes *input, Text *text, char *why, size_t room)
 {
     text->data = nullptr;
     text->lines = nullptr;
     text->count = 0;
+    text->empty = 0;
     text->single_byte = 0;
+    // The text is decoded where it was read, so that it is held once.
+    Bytes held = *input;
+    *input = Bytes{nullptr, 0, 0};
+    unsigned char *bytes = held.data;
+    size_t size = held.size, skip = 0;
     size_t length = 0;
     int utf16 = 0;  // 1 LE, 2 BE
     const char *marked = "";
-    if (size >= 3 && memcmp(input, "\xEF\xBB\xBF", 3) == 0) {
-        input += 3, size -= 3, marked = " with a byte-order mark";
-    } else if (size >= 2 && input[0] == 0xFF && input[1] == 0xFE) {
-        input += 2, size -= 2, utf16 = 1, marked = " with a byte-order mark";
-    } else if (size >= 2 && input[0] == 0xFE && input[1] == 0xFF) {
-        input += 2, size -= 2, utf16 = 2, marked = " with a byte-order mark";
+    if (size >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        skip = 3, marked = " with a byte-order mark";
+    } else if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        skip = 2, utf16 = 1, marked = " with a byte-order mark";
+    } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        skip = 2, utf16 = 2, marked = " with a byte-order mark";
     } else {
-        utf16 = utf16_by_nuls(input, size);
+        utf16 = utf16_by_nuls(bytes, size);
     }
+    size -= skip;
     if (utf16 != 0) {
         if (size % 2 != 0) {
+            free(bytes);
             snprintf(why, room, "the text is UTF-16 by its %s, but holds an odd number of bytes",
                      *marked ? "byte-order mark" : "NULs");
             return -1;
         }
-        text->data = utf16_to_utf8(input, size, utf16 == 2, &length);
+        text->data = utf16_to_utf8(bytes + skip, size, utf16 == 2, &length);
+        free(bytes);
         if (text->data == nullptr)
             return 0;
         text->encoding = utf16 == 1 ? (*marked ? "UTF-16 LE with a byte-order mark" : "UTF-16 LE")
                                     : (*marked ? "UTF-16 BE with a byte-order mark" : "UTF-16 BE");
     } else {
         // An empty file's bytes may be no pointer at all.
-        if (size > 0 && memchr(input, 0, size) != nullptr) {
+        if (size > 0 && memchr(bytes + skip, 0, size) != nullptr) {
+            free(bytes);
             snprintf(why, room, "the file holds NUL bytes where no text has them: it is no text");
             return -1;
         }
-        text->data = static_cast<char *>(malloc(size + 1));
-        if (text->data == nullptr)
+        held.data = bytes, held.size = skip + size;
+        if (!bytes_reserve(&held, 1)) {
+            free(held.data);
             return 0;
-        if (size > 0)
-            memcpy(text->data, input, size);
+        }
+        text->data = reinterpret_cast<char *>(held.data);
+        if (skip > 0)
+            memmove(text->data, text->data + skip, size);
         length = size;
-        if (all_ascii(input, size)) {
+        const unsigned char *decoded = held.data;
+        if (all_ascii(decoded, size)) {
             text->encoding = *marked ? "UTF-8 with a byte-order mark" : "ASCII";
-        } else if (is_utf8(input, size)) {
+        } else if (is_utf8(decoded, size)) {
             text->encoding = *marked ? "UTF-8 with a byte-order mark" : "UTF-8";
         } else {
             text->encoding = "a single-byte code page";
@@ -173,37 +187,54 @@ int decode_text(const unsigned char *input, size_t size, Text *text, char *why, 
         length = static_cast<size_t>(z - text->data);
     }
     text->data[length] = '\0';
-    // Lines end at LF, CR LF or CR; without a CR, memchr finds them.
+    text->empty = length == 0;
+    // Lines end at LF, CR LF or CR; without a CR, memchr finds them. A
+    // line of nothing but blanks is no line of any kind, and is not kept:
+    // a file of them would take many times its size.
+    // First counted, then kept.
     const int has_cr = memchr(text->data, '\r', length) != nullptr;
-    size_t lines = 1;
-    for (const char *c = text->data; (c = static_cast<const char *>(memchr(c, '\n', length - static_cast<size_t>(c - text->data)))) != nullptr; ++c)
-        ++lines;
-    if (has_cr)
-        for (size_t i = 0; i < length; ++i)
-            lines += text->data[i] == '\r' && text->data[i + 1] != '\n';
-    text->lines = static_cast<Line *>(malloc(lines * sizeof(Line)));
-    if (text->lines == nullptr)
-        return 0;
-    size_t start = 0;
-    while (start <= length) {
-        size_t i = start;
-        if (has_cr) {
-            while (i < length && text->data[i] != '\n' && text->data[i] != '\r')
-                ++i;
-        } else {
-            const char *lf = static_cast<const char *>(memchr(text->data + start, '\n', length - start));
-            i = lf != nullptr ? static_cast<size_t>(lf - text->data) : length;
+    size_t kept = 0, number = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            text->lines = static_cast<Line *>(malloc((kept > 0 ? kept : 1) * sizeof(Line)));
+            if (text->lines == nullptr)
+                return 0;
         }
-        text->lines[text->count] = Line{text->data + start, i - start, text->count + 1};
-        ++text->count;
-        if (i < length && text->data[i] == '\r' && text->data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+        size_t start = 0;
+        number = 0;
+        while (start <= length) {
+            size_t i = start;
+            if (has_cr) {
+                while (i < length && text->data[i] != '\n' && text->data[i] != '\r')
+                    ++i;
+            } else {
+                const char *lf = static_cast<const char *>(memchr(text->data + start, '\n', length - start));
+                i = lf != nullptr ? static_cast<size_t>(lf - text->data) : length;
+            }
+            ++number;
+            const Line line{text->data + start, i - start, number};
+            if (trimmed(line).length > 0) {
+                if (pass == 0)
+                    ++kept;
+                else
+                    text->lines[text->count++] = line;
+            }
+            if (i < length && text->data[i] == '\r' && text->data[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
     }
-    // A last line end opens no line.
-    if (text->count > 0 && text->lines[text->count - 1].length == 0)
-        --text->count;
     return 1;
+}
+
+int decode_text(const unsigned char *input, size_t size, Text *text, char *why, size_t room)
+{
+    Bytes copy{nullptr, 0, 0};
+    if (!bytes_append(&copy, input, size)) {
+        *text = Text{nullptr, nullptr, 0, "", 0, 0};
+        return 0;
+    }
+    return decode_input(&copy, text, why, room);
 }
 
 void text_free(Text *text)
