@@ -62,26 +62,34 @@ void add_run(Runs *runs, size_t width)
     ++runs->count;
 }
 
-// 1 when every line's first run is an address that the next line's follows
-// from the bytes after it, in one base: an address column, never data.
-int address_column(const Shape *shapes, size_t lines)
+// Whether every line's first run is an address that the next line's
+// follows from the bytes after it, in one base: an address column, never
+// data. Kept line by line, for each base.
+const unsigned BASES[] = {16, 10, 8};
+const size_t BASE_COUNT = sizeof BASES / sizeof BASES[0];
+struct Column {
+    int follows[BASE_COUNT];
+    unsigned long long next[BASE_COUNT];  // where the next line's address must be
+};
+
+void add_address(Column *column, const Shape &shape, size_t lines)
+{
+    for (size_t b = 0; b < BASE_COUNT; ++b) {
+        unsigned long long here = 0;
+        column->follows[b] = column->follows[b] && shape.bare.tokens > 1 &&
+                             number_in_base(shape.first, shape.bare.first, BASES[b], &here) &&
+                             (lines == 0 || here == column->next[b]);
+        column->next[b] = here + shape.bytes;
+    }
+}
+
+int address_column(const Column &column, size_t lines)
 {
     if (lines < 2)
         return 0;
-    const unsigned bases[] = {16, 10, 8};
-    for (unsigned base : bases) {
-        int follows = 1;
-        unsigned long long address = 0;
-        for (size_t k = 0; k < lines && follows; ++k) {
-            unsigned long long here = 0;
-            follows = shapes[k].bare.tokens > 1 &&
-                      number_in_base(shapes[k].first, shapes[k].bare.first, base, &here) &&
-                      (k == 0 || here == address);
-            address = here + shapes[k].bytes;
-        }
-        if (follows)
+    for (size_t b = 0; b < BASE_COUNT; ++b)
+        if (column.follows[b])
             return 1;
-    }
     return 0;
 }
 
@@ -164,9 +172,11 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
         reading->kind = "bare hex, its pairs cut across lines";
         return cut > 0 ? HOLDS : NO_MEMORY;
     }
-    Shape *shapes = static_cast<Shape *>(malloc((text->count + 1) * sizeof(Shape)));
-    if (shapes == nullptr)
-        return NO_MEMORY;
+    // Each line is judged as it comes, so that nothing is kept for it.
+    Column column{{1, 1, 1}, {0, 0, 0}};
+    size_t first_number = 0, first_width = 0;  // the first line's, and its first run's
+    size_t off_width = 0;  // the first line but the first with a run not the first line's width
+    size_t last_number = 0;
     size_t lines = 0;
     int several = 0;  // a line of more than one run
     int columns = -1;  // whether the lines end in a text column, once known
@@ -195,7 +205,6 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
                                                  !(b.tokens == 2 && b.last < b.first));
         const int other_gap = bare > 0 && b.tokens > 1 && gap != 0 && b.gap != gap;
         if (bare <= 0 || mixed || other_gap) {
-            free(shapes);
             if (bare < 0)
                 return NO_MEMORY;
             if (lines == 0) {
@@ -218,12 +227,17 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
             add_run(&runs, b.middle);
         if (b.tokens > 1)
             add_run(&runs, b.last);
-        shapes[lines++] = shape;
+        add_address(&column, shape, lines);
+        if (lines == 0)
+            first_number = line.number, first_width = b.first;
+        if (off_width == 0 && (b.first != first_width || (b.tokens > 2 && b.middle != first_width) ||
+                               (b.tokens > 1 && b.last != first_width)))
+            off_width = line.number;
+        last_number = line.number;
+        ++lines;
     }
-    if (lines == 0) {
-        free(shapes);
+    if (lines == 0)
         return DOES_NOT_APPLY;
-    }
     // Every run of one width; the very last alone may be shorter, or on a
     // single line the very first (Python groups from the right), not both.
     // With several lines the first sets the width, as a reader sees it.
@@ -234,13 +248,10 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
     Verdict verdict = HOLDS;
     if (!runs.inner_one || (runs.count >= 3 && runs.inner != width) || runs.last > width ||
         (short_first && short_last)) {
-        // The first line whose runs are not the width.
-        size_t at = 0;
-        while (at + 1 < lines && (shapes[at].bare.first == width || (at == 0 && short_first)) &&
-               (shapes[at].bare.tokens < 3 || shapes[at].bare.middle == width) &&
-               (shapes[at].bare.tokens < 2 || shapes[at].bare.last == width))
-            ++at;
-        snprintf(why, room, "line %zu: runs of digits of more than one width%s", shapes[at].number,
+        // The first line whose runs are not the width: with several lines
+        // the width is the first line's; one line is its own.
+        const size_t at = lines == 1 ? first_number : off_width != 0 ? off_width : last_number;
+        snprintf(why, room, "line %zu: runs of digits of more than one width%s", at,
                  several ? "" : " (each line but the last must be as long as the first)");
         verdict = REFUSED;
     }
@@ -252,17 +263,16 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
                  "line %zu: runs of %zu digits, as od -An -x writes words of %zu bytes, whose byte "
                  "order the text does not hold, or bytes in file order, as Python's bytes.hex(' ', %zu) "
                  "does; --file-order reads them as bytes in file order",
-                 shapes[0].number, width, width / 2, width / 2);
+                 first_number, width, width / 2, width / 2);
         verdict = REFUSED;
     }
-    if (verdict == HOLDS && several && address_column(shapes, lines)) {
+    if (verdict == HOLDS && several && address_column(column, lines)) {
         snprintf(why, room,
                  "line %zu: the first run of every line is an address the next line's follows: a "
                  "dump with addresses, no bare hex",
-                 shapes[0].number);
+                 first_number);
         verdict = REFUSED;
     }
-    free(shapes);
     if (verdict == HOLDS) {
         reading->kind = columns == 1 ? "bare hex with a text column" : "bare hex";
         if (columns == 1) {
