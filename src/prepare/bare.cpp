@@ -69,6 +69,8 @@ const unsigned BASES[] = {16, 10, 8};
 const size_t BASE_COUNT = sizeof BASES / sizeof BASES[0];
 struct Column {
     int follows[BASE_COUNT];
+    int before[BASE_COUNT];  // as it stood before the latest line
+    int ends[BASE_COUNT];    // the latest line is an address alone, the one due: od's end
     unsigned long long next[BASE_COUNT];  // where the next line's address must be
 };
 
@@ -76,8 +78,12 @@ void add_address(Column *column, const Shape &shape, size_t lines)
 {
     for (size_t b = 0; b < BASE_COUNT; ++b) {
         unsigned long long here = 0;
-        column->follows[b] = column->follows[b] && shape.bare.tokens > 1 &&
-                             number_in_base(shape.first, shape.bare.first, BASES[b], &here) &&
+        // A dump's address has four digits at least; two may follow by chance.
+        const int number = shape.bare.first >= 4 &&
+                           number_in_base(shape.first, shape.bare.first, BASES[b], &here);
+        column->before[b] = column->follows[b];
+        column->ends[b] = number && shape.bare.tokens == 1 && lines > 0 && here == column->next[b];
+        column->follows[b] = column->follows[b] && shape.bare.tokens > 1 && number &&
                              (lines == 0 || here == column->next[b]);
         column->next[b] = here + shape.bytes;
     }
@@ -88,7 +94,7 @@ int address_column(const Column &column, size_t lines)
     if (lines < 2)
         return 0;
     for (size_t b = 0; b < BASE_COUNT; ++b)
-        if (column.follows[b])
+        if (column.follows[b] || (column.before[b] && column.ends[b]))
             return 1;
     return 0;
 }
@@ -173,7 +179,7 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
         return cut > 0 ? HOLDS : NO_MEMORY;
     }
     // Each line is judged as it comes, so that nothing is kept for it.
-    Column column{{1, 1, 1}, {0, 0, 0}};
+    Column column{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}};
     size_t first_number = 0, first_width = 0;  // the first line's, and its first run's
     size_t off_width = 0;  // the first line but the first with a run not the first line's width
     size_t last_number = 0;
@@ -184,8 +190,13 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
     Runs runs{0, 0, 0, 0, 1};
     for (size_t i = 0; i < text->count; ++i) {
         const Line line = text->lines[i];
-        if (trimmed(line).length == 0)
-            continue;
+        // A * line stands for repeated lines of a dump: no bare hex.
+        const Line bare_line = trimmed(line);
+        if (bare_line.length == 1 && bare_line.text[0] == '*') {
+            snprintf(why, room, "line %zu: a * line, which only a dump with addresses has",
+                     line.number);
+            return DOES_NOT_APPLY;
+        }
         Shape shape{line.number, {0, 0, 0, 0, 0}, 0, first_digits(line)};
         const size_t before = reading->bytes.size;
         int bare = bare_line_with_column(line, text->single_byte, &reading->bytes, &shape.bare);
@@ -238,6 +249,15 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
     }
     if (lines == 0)
         return DOES_NOT_APPLY;
+    // Whatever the widths, a column of addresses makes it a dump, whose
+    // reader judges it.
+    if (several && address_column(column, lines)) {
+        snprintf(why, room,
+                 "line %zu: the first run of every line is an address the next line's follows: a "
+                 "dump with addresses, no bare hex",
+                 first_number);
+        return DOES_NOT_APPLY;
+    }
     // Every run of one width; the very last alone may be shorter, or on a
     // single line the very first (Python groups from the right), not both.
     // With several lines the first sets the width, as a reader sees it.
@@ -264,13 +284,6 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
                  "order the text does not hold, or bytes in file order, as Python's bytes.hex(' ', %zu) "
                  "does; --file-order reads them as bytes in file order",
                  first_number, width, width / 2, width / 2);
-        verdict = REFUSED;
-    }
-    if (verdict == HOLDS && several && address_column(column, lines)) {
-        snprintf(why, room,
-                 "line %zu: the first run of every line is an address the next line's follows: a "
-                 "dump with addresses, no bare hex",
-                 first_number);
         verdict = REFUSED;
     }
     if (verdict == HOLDS) {

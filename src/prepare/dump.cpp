@@ -66,9 +66,11 @@ int parse_address(const char **c, const char *end, Token *address)
     if (p - digits < 4)
         return 0;
     *address = Token{digits, static_cast<size_t>(p - digits)};
+    // Every tool sets its data apart from the address by a blank, after a
+    // colon or not; de:ad:be:ef and ab:0102 run on.
     if (p < end && *p == ':')
         ++p;
-    else if (p < end && !is_blank(*p))
+    if (p < end && !is_blank(*p))
         return 0;
     // gdb: " <symbol+8>:" after the address.
     const char *q = p;
@@ -89,6 +91,19 @@ int address_prefixed(const DumpLine &line, const Text *text)
 {
     return line.address.text >= text->data + 2 &&
            (line.address.text[-1] == 'x' || line.address.text[-1] == 'X') && line.address.text[-2] == '0';
+}
+
+// 1 when the dump is one line of data and nothing else, its address marked
+// by neither a colon nor 0x: no end address, no next line, nothing that
+// shows its first run to be an address at all.
+int one_line_unmarked(const Dump &dump, size_t from, size_t to, const Text *text)
+{
+    size_t lines = 0;
+    for (size_t i = from; i < to; ++i)
+        lines += dump.lines[i].kind != BLANK;
+    const DumpLine &first = dump.lines[from];
+    const char *after = first.address.text + first.address.length;
+    return lines == 1 && !(after < first.end && *after == ':') && !address_prefixed(first, text);
 }
 
 int push_token(Dump *dump, Token token)
@@ -170,6 +185,7 @@ int scan_lines(const Text *text, Dump *dump)
                 is_hex_run(t.text + 2, t.length - 2)) {
                 // kept with its 0x: the group style says whether it is one
             } else if (!is_hex_run(t.text, t.length)) {
+                c = start;  // the rest of the line is no group: not nothing
                 break;
             }
             if (!push_token(dump, t))
@@ -626,7 +642,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
         const int colon = after_address < first.end && *after_address == ':';
         const int prefixed = address_prefixed(first, text);
         const int apart = colon || prefixed || dump.group_digits != dump.address_digits;
-        if (!apart || dump.group_digits % 2 != 0 || dump.group_digits > 16) {
+        if (!apart || dump.group_digits % 2 != 0) {
             snprintf(why, room,
                      !apart ? "line %zu: its address is as wide as its groups, with no colon or 0x "
                               "to set it apart"
@@ -731,6 +747,15 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
                          "writes them: their text column shows the bytes in another order. %s",
                          line, dump.group_digits, BYTES_INSTEAD);
                 verdict = REFUSED;
+            } else if (!has_text && one_line_unmarked(dump, from, to, text)) {
+                // Nothing shows its first run to be an address: no line
+                // after it to follow, no colon, no 0x. Python's
+                // bytes.hex(' ', 2) writes such a line.
+                snprintf(why, room,
+                         "line %zu: one line of runs of digits, whose first nothing shows to be an "
+                         "address",
+                         line);
+                verdict = DOES_NOT_APPLY;
             } else if (!has_text) {
                 snprintf(why, room,
                          "line %zu: groups of %zu digits with no text column: a dump of %zu-byte "

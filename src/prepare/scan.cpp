@@ -221,6 +221,10 @@ int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape)
         after_token = 1;
         gap = ' ';
     }
+    // A separator may end a line ("0x48, 0x65,"), but only the line's own:
+    // "00000000: 2d  -" is xxd's address, a byte, and its text column.
+    if (!after_token && shape->gap != 0 && gap != shape->gap)
+        return 0;
     return shape->tokens > 0;
 }
 
