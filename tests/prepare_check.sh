@@ -363,12 +363,22 @@ else
   xxd bytes.bin | "$prog" - - > piped.hex 2> said.txt
   [ $? -eq 0 ] && xxd -r -p piped.hex | cmp -s - bytes.bin && ok "- for standard input and output" ||
     fail "- for standard input and output"
-  # Through a link, so that a guard that failed would replace the link,
-  # never the device itself.
-  ln -s /dev/full full
-  xxd bytes.bin | "$prog" - full > shown.txt 2> said.txt
-  [ $? -eq 2 ] && grep -q 'cannot write' said.txt && [ -c /dev/full ] &&
-    ok "a device that is full: written as it is, the failure said, status 2" || fail "a full disk"
+  # The program follows links, so a broken guard given a link to /dev/full
+  # would replace the system's device. As root the row makes a full device
+  # of its own; as another user /dev cannot be written, and a link is safe.
+  full_device=""
+  if mknod full c 1 7 2>/dev/null; then
+    ! (printf x > full) 2>/dev/null && full_device=full
+  elif [ ! -w /dev ]; then
+    ln -s /dev/full full && full_device=full
+  fi
+  if [ -z "$full_device" ]; then
+    echo "skip a full device: no device of its own can be made or used here, and /dev is writable"
+  else
+    xxd bytes.bin | "$prog" - full > shown.txt 2> said.txt
+    [ $? -eq 2 ] && grep -q 'cannot write' said.txt && [ -c full ] && [ -c /dev/full ] &&
+      ok "a device that is full: written as it is, the failure said, status 2" || fail "a full disk"
+  fi
 
   # OUTPUT lands where the user pointed. /dev/stdout is a link to
   # /proc/self/fd/1; the rows use a link of their own to the same place, so

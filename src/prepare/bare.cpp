@@ -134,8 +134,6 @@ int read_cut_runs(const Text *text, Bytes *bytes)
     size_t width = 0, digits = 0, last = 0, lines = 0;
     for (size_t i = 0; i < text->count; ++i) {
         const Line line = trimmed(text->lines[i]);
-        if (line.length == 0)
-            continue;
         for (size_t k = 0; k < line.length; ++k)
             if (hex_value(line.text[k]) < 0)
                 return 0;

@@ -93,8 +93,6 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
     size_t stray = 0;  // the first line of bare hex outside every array
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
-        if (line.length == 0)
-            continue;
         ++lines;
         Line name;
         char close = 0;

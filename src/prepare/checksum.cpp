@@ -126,8 +126,6 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
     size_t lines = 0;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
-        if (line.length == 0)
-            continue;
         ++lines;
         Bytes bytes{nullptr, 0, 0};
         const char *rest = nullptr;

@@ -21,8 +21,6 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
     Verdict verdict = HOLDS;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
-        if (line.length == 0)
-            continue;
         if (line.text[0] != ':') {
             if (records == 0) {
                 snprintf(why, room, "line %zu: not a record, which starts with ':'", line.number);

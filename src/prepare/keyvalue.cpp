@@ -60,8 +60,6 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     Verdict verdict = HOLDS;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
-        if (line.length == 0)
-            continue;
         ++lines;
         Line key, value;
         Bytes bytes{nullptr, 0, 0};

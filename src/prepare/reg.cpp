@@ -19,9 +19,7 @@ int is_heading(Line line)
 Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading, char *why,
                         size_t room)
 {
-    size_t i = 0;
-    while (i < text->count && trimmed(text->lines[i]).length == 0)
-        ++i;
+    size_t i = 0;  // blank lines are not kept: the first is the heading
     if (i == text->count || !is_heading(trimmed(text->lines[i])))
         return DOES_NOT_APPLY;
     Values values;

@@ -23,8 +23,6 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
     Verdict verdict = HOLDS;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
-        if (line.length == 0)
-            continue;
         if (line.length < 2 || line.text[0] != 'S' || line.text[1] < '0' || line.text[1] > '9') {
             if (records == 0) {
                 snprintf(why, room, "line %zu: not a record, which starts with S and a digit",
