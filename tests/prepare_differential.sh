@@ -33,20 +33,22 @@ trap 'rm -rf "$work"' EXIT
 prog=$(program_behind "$work" "$@")
 cd "$work" || exit 1
 
+# RANDOM only in this shell: a subshell, as $(...) makes, draws from a seed
+# of its own.
 RANDOM=$seed
-pick() { echo $((RANDOM % $1)); }  # 0 to N-1
+flag() { if ((RANDOM % 2)); then flagged=$1; else flagged=""; fi; }  # the word or nothing
 
 # Bytes of a random length, 1 to 200: runs of random bytes, of zeros (which
 # dumps without -v fold into * lines) and of text.
 make_bytes() {
-  local length=$((1 + RANDOM % 200)) escaped="" run byte k
+  local length=$((1 + RANDOM % 200)) escaped="" run k e
   while ((length > 0)); do
     run=$((1 + RANDOM % 48))
     ((run > length)) && run=$length
     case $((RANDOM % 3)) in
-      0) for ((k = 0; k < run; ++k)); do escaped+=$(printf '\\%03o' $((RANDOM % 256))); done ;;
+      0) for ((k = 0; k < run; ++k)); do printf -v e '\\%03o' $((RANDOM % 256)); escaped+=$e; done ;;
       1) for ((k = 0; k < run; ++k)); do escaped+='\000'; done ;;
-      2) for ((k = 0; k < run; ++k)); do escaped+=$(printf '\\%03o' $((32 + RANDOM % 95))); done ;;
+      2) for ((k = 0; k < run; ++k)); do printf -v e '\\%03o' $((32 + RANDOM % 95)); escaped+=$e; done ;;
     esac
     length=$((length - run))
   done
@@ -65,15 +67,16 @@ make_dump() {
   expect=bytes
   may_refuse='a dump of no bytes'
   cp bytes.bin want.bin
-  case $(pick 15) in
+  case $((RANDOM % 15)) in
     0 | 1 | 2)
       c=$((1 + RANDOM % 32))
-      g=$(pick 6)
+      g=$((RANDOM % 6))
       case $g in 3) g=$c ;; 4) g=8 ;; 5) g=0 ;; esac
-      command="xxd -c $c -g $g$( ((RANDOM % 2)) && echo ' -u') bytes.bin"
+      flag ' -u'
+      command="xxd -c $c -g $g$flagged bytes.bin"
       ((g != 1)) && may_refuse='does not tell their byte order' ;;
     3)
-      start=$(pick "$size")
+      start=$((RANDOM % size))
       command="xxd -s $start bytes.bin"
       may_refuse='does not tell their byte order'
       tail -c +$((start + 1)) bytes.bin > want.bin
@@ -95,12 +98,17 @@ make_dump() {
       may_refuse='as xxd -e writes them|does not tell their byte order' ;;
     8)
       local bases=(x o d)
-      command="od -A ${bases[$(pick 3)]} -t x1 -w$((1 + RANDOM % 24))$( ((RANDOM % 2)) && echo ' -v') bytes.bin"
+      flag ' -v'
+      command="od -A ${bases[RANDOM % 3]} -t x1 -w$((1 + RANDOM % 24))$flagged bytes.bin"
+      # Without -v, a * line's addresses may fit two bases.
+      may_refuse='read in two bases give two sets of bytes'
       # Without addresses a * line cannot be undone: od -An is dumped with -v.
       ((RANDOM % 4 == 0)) && command="od -A n -t x1 -v -w$((1 + RANDOM % 24)) bytes.bin" ;;
     9)
       if ((RANDOM % 2)); then
-        command="od -A x -t x1z$( ((RANDOM % 2)) && echo ' -v') bytes.bin"
+        flag ' -v'
+        command="od -A x -t x1z$flagged bytes.bin"
+        may_refuse='read in two bases give two sets of bytes'
       else
         command="od -A n -t x1z -v bytes.bin"
       fi ;;
@@ -109,25 +117,28 @@ make_dump() {
       expect=refused ;;
     11)
       if ((RANDOM % 2)); then
-        command="hexdump -C$( ((RANDOM % 2)) && echo ' -v') bytes.bin"
+        flag ' -v'
+        command="hexdump -C$flagged bytes.bin"
       else
-        start=$(pick "$size")
+        start=$((RANDOM % size))
         command="hexdump -C -s $start bytes.bin"
         tail -c +$((start + 1)) bytes.bin > want.bin
         options=(--partial)
       fi ;;
     12)
       if ((RANDOM % 2)); then
-        command="objcopy -I binary -O srec --srec-len $((1 + RANDOM % 64))$( ((RANDOM % 2)) && echo ' --srec-forceS3') --change-addresses $(pick 65536) bytes.bin dump.txt"
+        flag ' --srec-forceS3'
+        command="objcopy -I binary -O srec --srec-len $((1 + RANDOM % 64))$flagged --change-addresses $((RANDOM % 65536)) bytes.bin dump.txt"
       else
-        command="objcopy -I binary -O ihex --change-addresses $(pick 1048576) bytes.bin dump.txt"
+        command="objcopy -I binary -O ihex --change-addresses $((RANDOM * 32 + RANDOM % 32)) bytes.bin dump.txt"
       fi ;;
-    13) command="basenc --base16 -w $(pick 90) bytes.bin" ;;
+    13) command="basenc --base16 -w $((RANDOM % 90)) bytes.bin" ;;
     14)
       # Runs of 2, 4 or 8 bytes with none shorter may be words: refused,
       # unless --file-order says they are bytes.
       local separator group
-      separator=$(printf '%s' ' :-' | cut -c $((1 + RANDOM % 3)))
+      local separators=(' ' ':' '-')
+      separator=${separators[RANDOM % 3]}
       group=$((1 + RANDOM % 8))
       command="python3 -c \"import sys; sys.stdout.write(open('bytes.bin', 'rb').read().hex('$separator', $group))\""
       if ((size % group == 0 && size > group)) && [[ $group =~ ^[248]$ ]]; then
