@@ -86,6 +86,20 @@ int length_line(Line line, const char *name, long long *length)
 Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, char *why,
                      size_t room)
 {
+    // No array opens anywhere: said at once, without reading every line.
+    size_t opening = 0;
+    while (opening < text->count) {
+        Line name;
+        char close = 0;
+        const char *after = nullptr;
+        if (array_opening(trimmed(text->lines[opening]), &name, &close, &after))
+            break;
+        ++opening;
+    }
+    if (opening == text->count) {
+        snprintf(why, room, "no line opens an array, as name[] = { or name = [");
+        return DOES_NOT_APPLY;
+    }
     Values values;
     values_init(&values);
     Verdict verdict = HOLDS;

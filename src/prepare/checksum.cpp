@@ -130,11 +130,18 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         Bytes bytes{nullptr, 0, 0};
         const char *rest = nullptr;
         // Most lines of most files are none of these: a line that starts
-        // neither with a digest's run of digits nor with a capital is passed.
+        // neither with a digest's run of digits nor with a capital is passed,
+        // and so is one of digits alone, which only follows certutil's heading.
         size_t run = 0;
-        while (run < line.length && run < 32 && hex_value(line.text[run]) >= 0)
+        while (run < line.length && hex_value(line.text[run]) >= 0)
             ++run;
-        if (expect_digits == 0 && run < 32 && !(line.text[0] >= 'A' && line.text[0] <= 'Z'))
+        if (expect_digits == 0 &&
+            ((run < 32 && !(line.text[0] >= 'A' && line.text[0] <= 'Z')) || run == line.length))
+            continue;
+        // Every form but that digest sets its parts apart by blanks: an
+        // S-record has none.
+        if (expect_digits == 0 && memchr(line.text, ' ', line.length) == nullptr &&
+            memchr(line.text, '\t', line.length) == nullptr)
             continue;
         if (expect_digits != 0) {
             // certutil: the digest alone, in pairs apart on older Windows.

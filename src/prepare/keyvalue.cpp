@@ -53,6 +53,18 @@ int key_line(Line line, Line *key, Line *value)
 Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading, char *why,
                         size_t room)
 {
+    // No line is a key at all: said at once, without reading every line.
+    size_t first_key = 0;
+    while (first_key < text->count) {
+        Line key, value;
+        if (key_line(trimmed(text->lines[first_key]), &key, &value))
+            break;
+        ++first_key;
+    }
+    if (first_key == text->count) {
+        snprintf(why, room, "no line is a key, = or :, and a value of bare hex");
+        return DOES_NOT_APPLY;
+    }
     Values values;
     values_init(&values);
     size_t lines = 0;
@@ -64,16 +76,18 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
         Line key, value;
         Bytes bytes{nullptr, 0, 0};
         int hex = key_line(line, &key, &value) ? 1 : 0;
-        // A key of hex digits on a line that is bare hex as a whole, such as
-        // de:ad:be:ef or Python's ab:0102, is its first run, not a key.
-        if (hex && is_hex_run(key.text, key.length)) {
-            BareShape shape;
-            const int bare = bare_hex_shape(line, &bytes, &shape);
-            bytes_free(&bytes);
-            hex = bare < 0 ? -1 : !bare;
-        }
         if (hex > 0)
             hex = value.length == 0 ? 2 : hex_value_line(value, &bytes);
+        // A key of hex digits on a line that is bare hex as a whole, such as
+        // de:ad:be:ef or Python's ab:0102, is its first run, not a key.
+        if (hex > 0 && is_hex_run(key.text, key.length)) {
+            BareShape shape;
+            Bytes whole{nullptr, 0, 0};
+            const int bare = bare_hex_shape(line, &whole, &shape);
+            bytes_free(&whole);
+            if (bare != 0)
+                hex = bare < 0 ? -1 : 0;
+        }
         if (hex <= 0) {
             // A value that was no hex may have taken room before it failed.
             bytes_free(&bytes);
