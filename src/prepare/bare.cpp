@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "prepare.hpp"
 #include "textcolumn.hpp"
@@ -167,10 +168,88 @@ int read_cut_runs(const Text *text, Bytes *bytes)
     return 1;
 }
 
+// A UUID alone, 8-4-4-4-12 digits apart by dashes, perhaps in braces as
+// Windows writes one: its 16 bytes, in the order of its text. 1 when the
+// text is that, 0 when not, -1 when memory ran out.
+int read_uuid(const Text *text, Bytes *bytes)
+{
+    if (text->count != 1)
+        return 0;
+    Line line = trimmed(text->lines[0]);
+    if (line.length == 38 && line.text[0] == '{' && line.text[37] == '}')
+        line = Line{line.text + 1, 36, line.number};
+    if (line.length != 36)
+        return 0;
+    const size_t RUNS[] = {8, 4, 4, 4, 12};
+    const char *c = line.text;
+    for (size_t r = 0; r < 5; ++r) {
+        if (r > 0 && *c++ != '-')
+            return 0;
+        if (!is_hex_run(c, RUNS[r]))
+            return 0;
+        c += RUNS[r];
+    }
+    for (size_t r = 0, at = 0; r < 5; at += RUNS[r] + 1, ++r)
+        if (!append_hex_digits(bytes, line.text + at, RUNS[r]))
+            return -1;
+    return 1;
+}
+
+// psql's table of one bytea column: its heading, a rule of dashes, each
+// value as \x and its digits, and "(N row)". 1 with the one value's bytes,
+// 0 when the text is no such table, -1 when memory ran out, -2 when it
+// holds several rows (said in `why`).
+int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
+{
+    if (text->count < 4)
+        return 0;
+    const Line rule = trimmed(text->lines[1]);
+    for (size_t k = 0; k < rule.length; ++k)
+        if (rule.text[k] != '-')
+            return 0;
+    const Line count = trimmed(text->lines[text->count - 1]);
+    if (count.length < 7 || count.text[0] != '(' || count.text[count.length - 1] != ')')
+        return 0;
+    const size_t rows = text->count - 3;
+    for (size_t i = 2; i < text->count - 1; ++i) {
+        const Line value = trimmed(text->lines[i]);
+        if (value.length < 2 || value.text[0] != '\\' || value.text[1] != 'x' ||
+            (value.length > 2 && !is_hex_run(value.text + 2, value.length - 2)) ||
+            value.length % 2 != 0)
+            return 0;
+    }
+    char said[32];
+    snprintf(said, sizeof said, "(%zu row%s)", rows, rows == 1 ? "" : "s");
+    if (strlen(said) != count.length || memcmp(said, count.text, count.length) != 0)
+        return 0;
+    if (rows != 1) {
+        snprintf(why, room, "line %zu: psql's table holds %zu rows of bytea: select the one",
+                 text->lines[3].number, rows);
+        return -2;
+    }
+    const Line value = trimmed(text->lines[2]);
+    return append_hex_digits(bytes, value.text + 2, value.length - 2) ? 1 : -1;
+}
+
 }  // namespace
 
 Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, char *why, size_t room)
 {
+    const int uuid = read_uuid(text, &reading->bytes);
+    if (uuid != 0) {
+        reading->kind = "a UUID";
+        snprintf(reading->detail, sizeof reading->detail,
+                 "its 16 bytes in the order of its text, as RFC 9562 has them; a Windows GUID "
+                 "in memory holds its first three fields the other way round");
+        return uuid > 0 ? HOLDS : NO_MEMORY;
+    }
+    const int bytea = read_bytea(text, &reading->bytes, why, room);
+    if (bytea != 0) {
+        reading->kind = "a PostgreSQL bytea value, as psql shows it";
+        reading->left_out = 3;
+        reading->left_out_why = "the table's heading, rule and count of rows";
+        return bytea > 0 ? HOLDS : bytea == -1 ? NO_MEMORY : REFUSED;
+    }
     const int cut = read_cut_runs(text, &reading->bytes);
     if (cut != 0) {
         reading->kind = "bare hex, its pairs cut across lines";

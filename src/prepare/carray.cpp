@@ -13,7 +13,9 @@
 namespace {
 
 // The name declared on a line that opens an array, with the opening bracket
-// after it: "unsigned char a_b[] = {" gives a_b. 0 for another line.
+// after it: "unsigned char a_b[] = {" gives a_b, and so do Python's
+// "a_b = [", Rust's "let a_b: [u8; 5] = [" and "static A_B: &[u8] = &[",
+// and Pascal's "A_B: array[0..4] of Byte = (". 0 for another line.
 int array_opening(Line line, Line *name, char *close, const char **after)
 {
     const char *eq = static_cast<const char *>(memchr(line.text, '=', line.length));
@@ -23,20 +25,28 @@ int array_opening(Line line, Line *name, char *close, const char **after)
     const char *open = eq + 1;
     while (open < end && is_blank(*open))
         ++open;
-    if (open < end && (*open == '{' || *open == '['))
-        *close = *open == '{' ? '}' : ']';
+    if (end - open >= 2 && open[0] == '&' && open[1] == '[')
+        ++open;
+    if (open < end && (*open == '{' || *open == '[' || *open == '('))
+        *close = *open == '{' ? '}' : *open == '[' ? ']' : ')';
     else
         return 0;
     *after = open + 1;
-    // Before the '=' only words and one [N]: "static const uint8_t a[16]".
+    // Before the '=' only words, and a type's brackets, "static const
+    // uint8_t a[16]", or behind a colon: "data: [u8; 5]".
     if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
         return 0;
-    for (const char *c = line.text; c < eq; ++c)
-        if (!isalnum(static_cast<unsigned char>(*c)) && *c != '_' && !is_blank(*c) && *c != '[' &&
-            *c != ']')
+    const char *colon = nullptr;
+    for (const char *c = line.text; c < eq; ++c) {
+        if (*c == ':' && colon == nullptr)
+            colon = c;
+        else if (!isalnum(static_cast<unsigned char>(*c)) && *c != '_' && !is_blank(*c) && *c != '[' &&
+                 *c != ']' && !(colon != nullptr && (*c == ';' || *c == '.' || *c == '&')))
             return 0;
-    // The name: the last word before the '=' (and before any "[]").
-    const char *n_end = eq;
+    }
+    // The name: the last word before the '=' (and before any "[]"), or
+    // before the colon.
+    const char *n_end = colon != nullptr ? colon : eq;
     while (n_end > line.text && (is_blank(n_end[-1]) || n_end[-1] == ']' || n_end[-1] == '['))
         --n_end;
     const char *n_start = n_end;
@@ -81,11 +91,114 @@ int length_line(Line line, const char *name, long long *length)
     return 0;
 }
 
+// The pieces of a C or Python string of \x escapes on one line, "\x48\x65"
+// or b"\x48", each escape two digits, after the declaration where one
+// stands. 1 with the bytes appended and *end set when the line ends the
+// string (';' or ')'), 0 when the line is no such thing, -1 when memory ran
+// out.
+int string_pieces(Line line, Bytes *bytes, int *end)
+{
+    const char *c = line.text;
+    const char *stop = line.text + line.length;
+    // A declaration before it: words, brackets and a '=', perhaps a '('.
+    const char *eq = static_cast<const char *>(memchr(c, '=', line.length));
+    if (eq != nullptr) {
+        if (!isalpha(static_cast<unsigned char>(*c)) && *c != '_')
+            return 0;
+        for (const char *d = c; d < eq; ++d)
+            if (!isalnum(static_cast<unsigned char>(*d)) && *d != '_' && !is_blank(*d) &&
+                *d != '[' && *d != ']' && *d != '*')
+                return 0;
+        c = eq + 1;
+        while (c < stop && is_blank(*c))
+            ++c;
+        if (c < stop && *c == '(')
+            ++c;
+    }
+    size_t pieces = 0;
+    *end = 0;
+    for (;;) {
+        while (c < stop && is_blank(*c))
+            ++c;
+        if (c == stop || *c == ';' || *c == ')' || *c == '\\')
+            break;
+        if (*c == 'b' || *c == 'B')
+            ++c;
+        if (c == stop || *c != '"')
+            return 0;
+        ++c;
+        while (stop - c >= 4 && c[0] == '\\' && c[1] == 'x' && hex_value(c[2]) >= 0 &&
+               hex_value(c[3]) >= 0) {
+            if (!append_hex_digits(bytes, c + 2, 2))
+                return -1;
+            c += 4;
+        }
+        if (c == stop || *c != '"')
+            return 0;
+        ++c;
+        ++pieces;
+    }
+    // What may end the line: ';', ')' and ';', or Python's '\'.
+    const char *rest = c;
+    if (rest < stop && *rest == ')')
+        ++rest, *end = 1;
+    if (rest < stop && *rest == ';')
+        ++rest, *end = 1;
+    if (!*end && rest < stop && *rest == '\\')
+        ++rest;
+    if (rest != stop || (pieces == 0 && eq == nullptr && !*end))
+        return 0;
+    return 1;
+}
+
+// A string of \x escapes over one or more lines, and nothing else. HOLDS
+// with its bytes; DOES_NOT_APPLY where the first line is no part of one.
+Verdict read_c_string(const Text *text, Reading *reading, char *why, size_t room)
+{
+    int ended = 0;
+    for (size_t i = 0; i < text->count; ++i) {
+        const Line line = trimmed(text->lines[i]);
+        int end = 0;
+        const size_t before = reading->bytes.size;
+        const int piece = ended ? 0 : string_pieces(line, &reading->bytes, &end);
+        if (piece < 0)
+            return NO_MEMORY;
+        if (piece == 0) {
+            // Before its first byte, it may be an array's declaration.
+            const int begun = reading->bytes.size > 0;
+            reading->bytes.size = 0;
+            snprintf(why, room,
+                     !begun  ? "line %zu: no array opens, as name[] = { or name = [, and no string of "
+                               "\\x escapes"
+                     : ended ? "line %zu: more after the string's end"
+                             : "line %zu: not a line of the string of \\x escapes before it",
+                     line.number);
+            return begun ? REFUSED : DOES_NOT_APPLY;
+        }
+        if (reading->bytes.size == before && i > 0 && !end) {
+            reading->bytes.size = 0;
+            snprintf(why, room, "line %zu: not a line of the string of \\x escapes before it",
+                     line.number);
+            return REFUSED;
+        }
+        ended = end;
+    }
+    if (reading->bytes.size == 0) {
+        snprintf(why, room, "no string of \\x escapes holds a byte");
+        return DOES_NOT_APPLY;
+    }
+    reading->kind = "a C or Python string of \\x escapes";
+    return HOLDS;
+}
+
 }  // namespace
 
 Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, char *why,
                      size_t room)
 {
+    const Verdict string = read_c_string(text, reading, why, room);
+    if (string != DOES_NOT_APPLY)
+        return string;
     // No array opens anywhere: said at once, without reading every line.
     size_t opening = 0;
     while (opening < text->count) {

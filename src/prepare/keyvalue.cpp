@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "values.hpp"
 
@@ -27,10 +28,38 @@ int hex_value_line(Line line, Bytes *bytes)
     return bare < 0 ? -1 : 0;
 }
 
+// A JSON string field, "key": "value" and perhaps a comma, with no escape
+// in either: 1 with both, inside their quotes.
+int json_field(Line line, Line *key, Line *value)
+{
+    const char *end = line.text + line.length;
+    const char *close = static_cast<const char *>(memchr(line.text + 1, '"', line.length - 1));
+    if (close == nullptr || memchr(line.text, '\\', line.length) != nullptr)
+        return 0;
+    *key = Line{line.text + 1, static_cast<size_t>(close - line.text - 1), line.number};
+    const char *c = close + 1;
+    while (c < end && is_blank(*c))
+        ++c;
+    if (c == end || *c++ != ':')
+        return 0;
+    while (c < end && is_blank(*c))
+        ++c;
+    if (end > c && end[-1] == ',')
+        --end;
+    while (end > c && is_blank(end[-1]))
+        --end;
+    if (end - c < 2 || *c != '"' || end[-1] != '"' || memchr(c + 1, '"', static_cast<size_t>(end - c - 2)))
+        return 0;
+    *value = Line{c + 1, static_cast<size_t>(end - c - 2), line.number};
+    return key->length > 0;
+}
+
 // The key and value of a line, where it is one: a word or a few, no
-// quotes, brackets or path, then = or :.
+// quotes, brackets or path, then = or :; or a JSON string field.
 int key_line(Line line, Line *key, Line *value)
 {
+    if (line.text[0] == '"')
+        return json_field(line, key, value);
     if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
         return 0;
     size_t at = 0;
