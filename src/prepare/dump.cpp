@@ -9,6 +9,7 @@
 // address. Groups of several bytes with no text column are words whose byte
 // order the text does not hold, and are refused.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,22 +27,32 @@ struct Token {
     size_t length;
 };
 
-enum LineKind { BLANK, OTHER, STAR, ADDRESS_ONLY, DATA };
+enum LineKind : unsigned char { BLANK, OTHER, STAR, ADDRESS_ONLY, DATA };
 
+// One for every line of the text, so kept small: its counts fit in 32
+// bits, since the input is at most MAX_INPUT bytes.
 struct DumpLine {
-    LineKind kind;
+    Token address;     // its digits, without 0x or a colon
+    const char *end;   // the end of the line
     size_t number;
-    Token address;    // its digits, without 0x or a colon
-    size_t first;     // its first group in the token list
-    size_t groups;    // group-like tokens after the address, in a row
-    const char *end;  // the end of the line
-    int stamped;      // it stood behind a log's time stamp
+    uint32_t first;    // its first group in the token list
+    uint32_t groups;   // group-like tokens after the address, in a row
+    LineKind kind;
+    unsigned char stamped;  // it stood behind a log's time stamp
+};
+
+// A group as it is kept: where it stands in the text and how long it is,
+// in half a Token's room, since a dump holds one for every group.
+struct Span {
+    uint32_t at;
+    uint32_t length;
 };
 
 struct Dump {
     DumpLine *lines;
     size_t count;
-    Token *tokens;
+    const char *base;  // the text the spans count from
+    Span *tokens;
     size_t token_count, token_room;
     size_t stamped;  // lines behind a log's time stamp
     size_t address_digits;
@@ -110,14 +121,22 @@ int push_token(Dump *dump, Token token)
 {
     if (dump->token_count == dump->token_room) {
         const size_t room = dump->token_room == 0 ? 1024 : dump->token_room * 2;
-        Token *grown = static_cast<Token *>(realloc(dump->tokens, room * sizeof(Token)));
+        Span *grown = static_cast<Span *>(realloc(dump->tokens, room * sizeof(Span)));
         if (grown == nullptr)
             return 0;
         dump->tokens = grown;
         dump->token_room = room;
     }
-    dump->tokens[dump->token_count++] = token;
+    // The input is at most MAX_INPUT bytes, its text at most three halves of
+    // that: every place fits in 32 bits.
+    dump->tokens[dump->token_count++] =
+        Span{static_cast<uint32_t>(token.text - dump->base), static_cast<uint32_t>(token.length)};
     return 1;
+}
+
+Token token_at(const Dump &dump, size_t i)
+{
+    return Token{dump.base + dump.tokens[i].at, dump.tokens[i].length};
 }
 
 // A kernel log's time stamp before a line, "[   12.345678] ": its length
@@ -152,7 +171,8 @@ int scan_lines(const Text *text, Dump *dump)
         const Line raw = text->lines[i];
         Line line = trimmed(raw);
         DumpLine &d = dump->lines[dump->count++];
-        d = DumpLine{OTHER, raw.number, {nullptr, 0}, dump->token_count, 0, raw.text + raw.length, 0};
+        d = DumpLine{{nullptr, 0}, raw.text + raw.length, raw.number,
+                     static_cast<uint32_t>(dump->token_count), 0, OTHER, 0};
         const size_t stamp = time_stamp(line);
         if (stamp > 0) {
             line = trimmed(Line{line.text + stamp, line.length - stamp, line.number});
@@ -219,7 +239,7 @@ int group_bytes(const Dump &dump, size_t first, size_t k, int reversed, Bytes *o
     if (!bytes_reserve(out, k * (dump.group_digits / 2)))
         return -1;
     for (size_t g = 0; g < k; ++g) {
-        Token t = dump.tokens[first + g];
+        Token t = token_at(dump, first + g);
         const int prefixed = t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X');
         if (prefixed != dump.group_prefix)
             return 0;
@@ -429,13 +449,13 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
                 return o;
             }
             const char *to_end = d.end;
-            while (to_end > dump.tokens[d.first + d.groups - 1].text && is_blank(to_end[-1]))
+            while (to_end > token_at(dump, d.first + d.groups - 1).text && is_blank(to_end[-1]))
                 --to_end, ++trailing;
             size_t characters = 0;
             for (size_t t = d.groups; t-- > 0;) {
-                characters += count_characters(dump.tokens[d.first + t].text, to_end, text->single_byte);
+                characters += count_characters(token_at(dump, d.first + t).text, to_end, text->single_byte);
                 tail[t] = characters;
-                to_end = dump.tokens[d.first + t].text;
+                to_end = token_at(dump, d.first + t).text;
             }
         }
         size_t parsed = 0;  // the groups whose bytes the buffer holds
@@ -447,7 +467,7 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             // line costs its length, not its square.
             if (tail != nullptr) {
                 const size_t each = dump.group_digits / 2;
-                const Token &g = dump.tokens[d.first + k - 1];
+                const Token g = token_at(dump, d.first + k - 1);
                 const size_t after = tail[k - 1] - g.length + trailing;
                 if (k < d.groups && tail[k] > k * each + 2)
                     break;
@@ -468,7 +488,7 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             if (line_width != 0 && n > line_width)
                 continue;
             // What follows the groups: the text column, or nothing.
-            const Token &g = dump.tokens[d.first + k - 1];
+            const Token g = token_at(dump, d.first + k - 1);
             const char *after = g.text + g.length;
             const int fits = has_text ? column_fits(text, dump, after, d.end, bytes->data + start, n)
                                       : trimmed(Line{after, static_cast<size_t>(d.end - after), 0})
@@ -597,6 +617,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
                           size_t room)
 {
     Dump dump{};
+    dump.base = text->data;
     dump.partial = choice->partial;
     if (!scan_lines(text, &dump)) {
         free(dump.lines);
@@ -633,7 +654,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
     if (from < dump.count) {
         const DumpLine &first = dump.lines[from];
         dump.address_digits = first.address.length;
-        const Token g = dump.tokens[first.first];
+        const Token g = token_at(dump, first.first);
         dump.group_prefix = g.length > 2 && g.text[0] == '0' && (g.text[1] == 'x' || g.text[1] == 'X');
         dump.group_digits = dump.group_prefix ? g.length - 2 : g.length;
         // A group as wide as the address, with nothing to set the address
@@ -685,8 +706,8 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
             const DumpLine &d = dump.lines[i];
             if (d.kind != DATA)
                 continue;
-            const char *after = dump.tokens[d.first + d.groups - 1].text +
-                                dump.tokens[d.first + d.groups - 1].length;
+            const char *after = token_at(dump, d.first + d.groups - 1).text +
+                                token_at(dump, d.first + d.groups - 1).length;
             if (trimmed(Line{after, static_cast<size_t>(d.end - after), 0}).length > 0)
                 has_text = 1;
         }
