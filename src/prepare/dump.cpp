@@ -15,12 +15,10 @@
 #include <cstring>
 
 #include "prepare.hpp"
+#include "limits.hpp"
 #include "textcolumn.hpp"
 
 namespace {
-
-// The most that * lines may fill in, in all.
-const unsigned long long MAX_FILLED = 64ull << 20;
 
 struct Token {
     const char *text;
@@ -368,7 +366,8 @@ Outcome read_in_base(const Text *text, const Dump &dump, size_t from, size_t to,
             const unsigned long long fill = address - expected;
             if (fill > MAX_FILLED - *filled) {
                 snprintf(o.why, sizeof o.why,
-                         "line %zu: the * before it would stand for more than 64 MiB", d.number);
+                         "line %zu: the * before it would stand for more than %llu MiB", d.number,
+                         MAX_FILLED >> 20);
                 return o;
             }
             if (!bytes_reserve(bytes, static_cast<size_t>(fill))) {

@@ -6,13 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "limits.hpp"
 #include "prepare.hpp"
 
 namespace {
-
-// An image larger than this is no firmware for a 1 KiB converter, but a
-// stray address: refused rather than filled.
-const unsigned long long MAX_IMAGE = 64ull << 20;
 
 int by_address(const void *a, const void *b)
 {
@@ -61,7 +58,9 @@ Verdict image_build(Image *image, Reading *reading, char *why, size_t room)
         gaps += p.address - end;
         end = p.address + p.length;
         if (end - start > MAX_IMAGE) {
-            snprintf(why, room, "line %zu: the image would span more than 64 MiB", p.line);
+            // Past it, a stray address rather than firmware: refused, not filled.
+            snprintf(why, room, "line %zu: the image would span more than %llu MiB", p.line,
+                     MAX_IMAGE >> 20);
             return REFUSED;
         }
     }

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "limits.hpp"
 #include "platform.hpp"
 #include "prepare.hpp"
 
 namespace {
 
 const char PROGRAM[] = "orvalinth-prepare";
-const size_t MAX_INPUT = 256u << 20;
 const size_t PIECE_DIGITS = 2048;
 const size_t RUN_BYTES = 1024;
 
@@ -221,7 +221,10 @@ int read_input(const Options &options, Bytes *input, FILE **stream)
     int read = 1;
     while (read && (n = fread(buffer, 1, sizeof buffer, in)) > 0) {
         if (input->size + n > MAX_INPUT) {
-            say_about("", options.input, " is larger than 256 MiB, more than any dump to prepare");
+            char larger[80];
+            snprintf(larger, sizeof larger, " is larger than %zu MiB, more than any dump to prepare",
+                     MAX_INPUT >> 20);
+            say_about("", options.input, larger);
             read = 0;
         } else if (!bytes_append(input, buffer, n)) {
             say("orvalinth-prepare: out of memory\n");

@@ -59,12 +59,14 @@ Verdict values_choose(Values *values, const Choice *choice, const char *what, Re
     }
     if (pick == values->count) {
         size_t used = static_cast<size_t>(snprintf(
-            why, room, choice->name != nullptr ? "no %s named '%s'; it holds" : "%s%s it holds several; choose one with --name:",
+            why, room, choice->name != nullptr ? "no %s named '%s'; it holds" : "%.0s%.0sit holds several; choose one with --name:",
             what, choice->name != nullptr ? choice->name : ""));
-        for (size_t i = 0; i < values->count && used < room; ++i)
-            used += static_cast<size_t>(snprintf(why + used, room - used, " '%s' (line %zu, %zu bytes)",
-                                                 values->list[i].name, values->list[i].line,
-                                                 values->list[i].bytes.size));
+        for (size_t i = 0; i < values->count && used < room; ++i) {
+            const size_t size = values->list[i].bytes.size;
+            used += static_cast<size_t>(snprintf(why + used, room - used, " '%s' (line %zu, %zu byte%s)",
+                                                 values->list[i].name, values->list[i].line, size,
+                                                 size == 1 ? "" : "s"));
+        }
         return REFUSED;
     }
     Value &v = values->list[pick];

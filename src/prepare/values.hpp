@@ -3,9 +3,8 @@
 
 // Named values found inside other text (values.cpp).
 
+#include "limits.hpp"
 #include "prepare.hpp"
-
-const size_t MAX_VALUES = 64;
 
 struct Value {
     char name[128];
