@@ -1,0 +1,140 @@
+// Every reader on every committed fixture, in process: a fixture that is
+// read must be held by exactly one reader, with its bytes, and every other
+// reader must say it does not apply, so that no reader holds or refuses
+// what is not its kind; a fixture that is refused must be refused by the
+// readers' verdicts themselves.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "prepare.hpp"
+
+namespace {
+
+std::string slurp(const std::string &path)
+{
+    std::string bytes;
+    FILE *in = fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return bytes;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.append(buffer, n);
+    fclose(in);
+    return bytes;
+}
+
+std::string hex_of(const unsigned char *data, size_t size)
+{
+    static const char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < size; ++i) {
+        hex += DIGITS[data[i] >> 4];
+        hex += DIGITS[data[i] & 15];
+    }
+    return hex;
+}
+
+std::vector<std::string> fields_of(const std::string &line)
+{
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos)
+            return fields;
+        at = tab + 1;
+    }
+}
+
+TEST(Readers, EachFixtureHeldByOneReaderOrRefused)
+{
+    const std::string folder = PREPARE_FIXTURES;
+    const std::string table = slurp(folder + "/cases.tsv");
+    ASSERT_FALSE(table.empty()) << "no table at " << folder;
+    size_t rows = 0, at = 0;
+    while (at < table.size()) {
+        size_t end = table.find('\n', at);
+        if (end == std::string::npos)
+            end = table.size();
+        const std::string line = table.substr(at, end - at);
+        at = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> f = fields_of(line);
+        ASSERT_GE(f.size(), 3u) << line;
+        const std::string &name = f[0], &option = f[1];
+        std::string expected = f[2];
+        // --kind chooses among the readers, which this row is about.
+        if (option.rfind("--kind", 0) == 0)
+            continue;
+        Choice choice{nullptr, 0, 0};
+        std::string chosen;
+        if (option == "--file-order")
+            choice.file_order = 1;
+        else if (option == "--partial")
+            choice.partial = 1;
+        else if (option.rfind("--name=", 0) == 0)
+            chosen = option.substr(7), choice.name = chosen.c_str();
+        else
+            ASSERT_EQ(option, "-") << name;
+        SCOPED_TRACE(name + " " + option);
+        ++rows;
+        const size_t saying = expected.find(" saying ");
+        if (saying != std::string::npos)
+            expected.resize(saying);
+        std::string want;
+        const bool refused = expected.rfind("refused", 0) == 0;
+        if (expected.rfind("file ", 0) == 0) {
+            const std::string bytes = slurp(folder + "/" + expected.substr(5));
+            want = hex_of(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+        } else if (expected.rfind("hex ", 0) == 0) {
+            want = expected.substr(4);
+        } else {
+            ASSERT_TRUE(refused) << expected;
+        }
+        const std::string input = slurp(folder + "/" + name + ".txt");
+        Text text;
+        char why[512] = "";
+        ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(input.data()), input.size(),
+                              &text, why, sizeof why),
+                  1)
+            << why;
+        size_t holding = 0, refusing = 0, other_bytes = 0;
+        std::string holders, refusers;
+        for (size_t k = 0; k < KIND_COUNT; ++k) {
+            Reading reading{};
+            char said[512] = "";
+            const Verdict verdict = KINDS[k].read(&text, &choice, &reading, said, sizeof said);
+            ASSERT_NE(verdict, NO_MEMORY);
+            if (verdict == HOLDS) {
+                ++holding;
+                holders += std::string(" ") + KINDS[k].name;
+                other_bytes += hex_of(reading.bytes.data, reading.bytes.size) != want;
+            } else if (verdict == REFUSED) {
+                ++refusing;
+                refusers += std::string(" ") + KINDS[k].name + ": " + said;
+            }
+            bytes_free(&reading.bytes);
+        }
+        text_free(&text);
+        if (refused) {
+            EXPECT_FALSE(holding == 1 && refusing == 0)
+                << "held by" << holders << " and refused by none";
+        } else {
+            EXPECT_EQ(holding, 1u) << "held by" << holders;
+            EXPECT_EQ(refusing, 0u) << "refused by" << refusers;
+            EXPECT_EQ(other_bytes, 0u) << "other bytes from" << holders;
+        }
+    }
+    EXPECT_GT(rows, 100u);
+}
+
+}  // namespace
