@@ -292,6 +292,32 @@ refused "several values" "'first' (line 1, 2 bytes) 'second'"
 prepare --name second
 [ $? -eq 0 ] && [ "$(cat clean.hex)" = 0c0d ] && ok "--name picks a value" ||
   fail "--name does not pick: $(cat said.txt)"
+# Every form of the options that take a value, each of -k and -n: the kind
+# must be applied (bare does not hold here), and the name.
+for form in "-n second" "-nsecond" "--name second" "--name=second" "-k key -n second" \
+            "-kkey --name=second" "--kind key -nsecond" "--kind=key --name second"; do
+  # shellcheck disable=SC2086
+  prepare $form
+  [ $? -eq 0 ] && [ "$(cat clean.hex)" = 0c0d ] && ok "the option form '$form'" ||
+    fail "the option form '$form': $(cat said.txt)"
+done
+for form in "-k bare -n second" "-kbare -n second" "--kind bare -n second" "--kind=bare -n second"; do
+  # shellcheck disable=SC2086
+  refused "the kind in the form '$form' applied" "as bare" $form
+done
+for form in "-n" "--name" "-k" "--kind"; do
+  "$prog" dump.txt clean.hex "$form" > shown.txt 2> said.txt
+  [ $? -eq 2 ] && grep -qF "option requires an argument: '$form'" said.txt &&
+    ok "'$form' with nothing after it: status 2" || fail "'$form' with nothing after it: $(cat said.txt)"
+done
+# After --, a name that starts with a dash is a name.
+cp dump.txt ./-dashed.txt
+rm -f clean.hex
+"$prog" -n second -- -dashed.txt clean.hex > shown.txt 2> said.txt
+[ $? -eq 0 ] && [ "$(cat clean.hex)" = 0c0d ] && ok "-- ends the options" || fail "-- ends the options: $(cat said.txt)"
+# The help lists the kinds as a sentence does.
+"$prog" --help | tr -d '\r' | tr -s ' \n' ' ' | grep -qF 'KIND only: bare, dump, ihex, srec, c-array, reg, key or checksum' &&
+  ok "--help lists the kinds" || fail "--help lists the kinds otherwise"
 
 # The conventions of the command line.
 # A Windows console's lines end in CR LF.
