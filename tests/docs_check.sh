@@ -14,9 +14,7 @@ set -u
 src=$(realpath "$3")
 manual=$(realpath "$4")
 prepare_manual=$(realpath "$5")
-for tool in xxd od hexdump iconv objcopy sha256sum; do
-  command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
+need_tools xxd od hexdump iconv objcopy sha256sum
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prog=$(program_behind "$work" "$1" "${@:6}")

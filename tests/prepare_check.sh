@@ -10,9 +10,7 @@ set -u
 here=$(dirname "$(realpath "$0")")
 . "$here/docs_lib.sh"
 . "$here/program_lib.sh"
-for tool in xxd od hexdump objcopy sha256sum basenc; do
-  command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
+need_tools xxd od hexdump objcopy sha256sum basenc
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prog=$(program_behind "$work" "$@")

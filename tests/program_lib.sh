@@ -29,3 +29,21 @@ program_behind() {
   chmod 755 "$script"
   echo "$script"
 }
+
+# Exits 77 where a tool is missing, naming the Debian package that has it.
+need_tools() {
+  local tool package
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null && continue
+    case $tool in
+      od | sha256sum | basenc) package=coreutils ;;
+      hexdump) package=bsdextrautils ;;
+      objcopy | objdump | readelf) package=binutils ;;
+      iconv) package=libc-bin ;;
+      cc) package=gcc ;;
+      *) package=$tool ;;
+    esac
+    echo "no $tool (Debian's $package): skipped"
+    exit 77
+  done
+}
