@@ -38,7 +38,7 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
             verdict = REFUSED;
             break;
         }
-        unsigned char r[MAX_RECORD];
+        unsigned char r[MAX_RECORD] = {};  // zeroed: what a short record leaves is never unset
         const long got = record_bytes(line.text + 1, line.length - 1, r, MAX_RECORD);
         const size_t n = got < 0 ? 0 : static_cast<size_t>(got);
         if (got < 0 || n < 5 || n != static_cast<size_t>(r[0]) + 5) {

@@ -43,7 +43,7 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
             break;
         }
         const unsigned type = static_cast<unsigned>(line.text[1] - '0');
-        unsigned char r[MAX_RECORD];
+        unsigned char r[MAX_RECORD] = {};  // zeroed: what a short record leaves is never unset
         const long got = record_bytes(line.text + 2, line.length - 2, r, MAX_RECORD);
         const size_t n = got < 0 ? 0 : static_cast<size_t>(got);
         const size_t address_bytes = ADDRESS_BYTES[type];
