@@ -238,6 +238,12 @@ damage() {  # what, the line the message names, then the command that damages go
   refused "$what" "line $line:"
 }
 damage "xxd: a line deleted" 5 sed 5d good.txt
+# The whole refusal: the file named, then the one reader that refused, its
+# line and why; nothing of the readers that do not apply.
+tr -d '\r' < said.txt > whole.txt
+[ "$(wc -l < whole.txt)" -eq 2 ] && [ "$(head -n 1 whole.txt)" = "orvalinth-prepare: 'dump.txt':" ] &&
+  grep -qx '  as dump: line 5: address 00000050, where the line before ends at another: a line is missing, moved or cut short' whole.txt &&
+  ok "a refusal by one reader says that reader alone" || { fail "a refusal by one reader says more"; cat whole.txt; }
 damage "xxd: its first line deleted" 1 sed 1d good.txt
 damage "xxd: two lines swapped" 3 awk 'NR == 3 { held = $0; next } { print } NR == 4 { print held }' good.txt
 damage "xxd: a line cut short" 6 sed '6s/ [0-9a-f]\{4\}  .*//' good.txt
