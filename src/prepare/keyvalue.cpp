@@ -102,7 +102,7 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
         ++lines;
-        Line key, value;
+        Line key{nullptr, 0, 0}, value{nullptr, 0, 0};
         Bytes bytes{nullptr, 0, 0};
         int hex = key_line(line, &key, &value) ? 1 : 0;
         if (hex > 0)
@@ -132,8 +132,7 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
         }
         // Indented lines of bare hex go on with the value.
         size_t used = hex == 1 ? 1 : 0;
-        while (i + 1 < text->count && text->lines[i + 1].length > 0 &&
-               is_blank(text->lines[i + 1].text[0])) {
+        while (i + 1 < text->count && is_blank(text->lines[i + 1].text[0])) {
             const int more = hex_value_line(text->lines[i + 1], &bytes);
             if (more < 0)
                 verdict = NO_MEMORY;

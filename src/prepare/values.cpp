@@ -8,9 +8,8 @@
 
 void values_init(Values *values)
 {
-    values->count = 0;
-    values->overflow = 0;
-    values->picked = 0;
+    // Nothing past the count is ever read, and nothing unset would be.
+    memset(values, 0, sizeof *values);
 }
 
 int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes,
