@@ -293,6 +293,8 @@ done
 # Several values: listed, --name picks one.
 printf 'first = 0a0b\nsecond = 0c0d\n' > dump.txt
 refused "several values" "'first' (line 1, 2 bytes) 'second'"
+tr -d '\r' < said.txt | grep -qx "  as key: it holds several; choose one with --name: 'first' (line 1, 2 bytes) 'second' (line 2, 2 bytes)" &&
+  ok "several values: the list whole, and nothing after it" || fail "several values: the list is not whole: $(cat said.txt)"
 prepare --name second
 [ $? -eq 0 ] && [ "$(cat clean.hex)" = 0c0d ] && ok "--name picks a value" ||
   fail "--name does not pick: $(cat said.txt)"
