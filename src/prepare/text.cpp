@@ -190,8 +190,8 @@ int decode_input(Bytes *input, Text *text, char *why, size_t room)
     text->empty = length == 0;
     // Lines end at LF, CR LF or CR; without a CR, memchr finds them. A
     // line of nothing but blanks is no line of any kind, and is not kept:
-    // a file of them would take many times its size.
-    // First counted, then kept.
+    // a file of them would take many times its size. The first pass counts
+    // the lines kept, the second keeps them.
     const int has_cr = memchr(text->data, '\r', length) != nullptr;
     size_t kept = 0, number = 0;
     for (int pass = 0; pass < 2; ++pass) {
