@@ -19,7 +19,6 @@
 namespace {
 
 struct Shape {
-    size_t number;  // the line's
     BareShape bare;
     size_t bytes;       // its bytes but the first run's
     const char *first;  // its first run's digits
@@ -274,7 +273,7 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
                      line.number);
             return DOES_NOT_APPLY;
         }
-        Shape shape{line.number, {0, 0, 0, 0, 0}, 0, first_digits(line)};
+        Shape shape{{0, 0, 0, 0, 0}, 0, first_digits(line)};
         const size_t before = reading->bytes.size;
         int bare = bare_line_with_column(line, text->single_byte, &reading->bytes, &shape.bare);
         // A text column on every line, or on none.
