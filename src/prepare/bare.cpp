@@ -37,6 +37,17 @@ const char *first_digits(Line line)
     return c;
 }
 
+// A colon and then a blank: the mark after a dump's address
+// ("00000000: 20", xxd's line of a space), never a gap of bare hex.
+int colon_then_blank(Line line)
+{
+    line = trimmed(line);
+    for (size_t k = 0; k + 1 < line.length; ++k)
+        if (line.text[k] == ':' && is_blank(line.text[k + 1]))
+            return 1;
+    return 0;
+}
+
 // The widths of all the text's runs in order, each line's middle ones
 // counted once: the first of all, the last, and whether those between are
 // of one width.
@@ -281,6 +292,13 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
             bare = 0;
         if (bare > 0)
             columns = bare == 2;
+        if (bare > 0 && shape.bare.gap == ':' && colon_then_blank(line)) {
+            snprintf(why, room, "line %zu: a colon and a blank after its first run, as after an address",
+                     line.number);
+            if (lines == 0)
+                return DOES_NOT_APPLY;
+            return REFUSED;
+        }
         const BareShape &b = shape.bare;
         // Runs of several widths on one line: an address column, or words
         // (only the first may be short, Python's way, and only on the first
