@@ -43,23 +43,6 @@ int parse_address(const char **c, const char *end, Token *address)
     return 1;
 }
 
-int push_token(Dump *dump, Token token)
-{
-    if (dump->token_count == dump->token_room) {
-        const size_t room = dump->token_room == 0 ? 1024 : dump->token_room * 2;
-        Span *grown = static_cast<Span *>(realloc(dump->tokens, room * sizeof(Span)));
-        if (grown == nullptr)
-            return 0;
-        dump->tokens = grown;
-        dump->token_room = room;
-    }
-    // The input is at most MAX_INPUT bytes, its text at most three halves of
-    // that: every place fits in 32 bits.
-    dump->tokens[dump->token_count++] =
-        Span{static_cast<uint32_t>(token.text - dump->base), static_cast<uint32_t>(token.length)};
-    return 1;
-}
-
 // A kernel log's time stamp before a line, "[   12.345678] ": its length
 // with the blanks after it, or 0.
 size_t time_stamp(Line line)
@@ -84,34 +67,82 @@ size_t time_stamp(Line line)
 
 }  // namespace
 
-// Whether a line's address stands behind 0x, as gdb's and tcpdump's do.
-int address_prefixed(const DumpLine &line, const Text *text)
+Token line_address(const Dump &dump, size_t i)
 {
-    return line.address.text >= text->data + 2 &&
-           (line.address.text[-1] == 'x' || line.address.text[-1] == 'X') && line.address.text[-2] == '0';
+    const DumpLine &d = dump.lines[i];
+    return Token{dump.text->lines[i].text + d.address_at, d.address_length};
 }
 
-// 1 when the dump is one line of data and nothing else, its address marked
-// by neither a colon nor 0x: no end address, no next line, nothing that
-// shows its first run to be an address at all.
-int one_line_unmarked(const Dump &dump, size_t from, size_t to, const Text *text)
+const char *line_end(const Dump &dump, size_t i)
+{
+    return dump.text->lines[i].text + dump.text->lines[i].length;
+}
+
+size_t line_number(const Dump &dump, size_t i)
+{
+    return dump.text->lines[i].number;
+}
+
+const char *groups_start(const Dump &dump, size_t i)
+{
+    return dump.text->lines[i].text + dump.lines[i].groups_at;
+}
+
+const char *groups_end(const Dump &dump, size_t i)
+{
+    return dump.text->lines[i].text + dump.lines[i].groups_end;
+}
+
+Token next_group(const char **c, const char *end)
+{
+    const char *p = *c;
+    while (p < end && is_blank(*p))
+        ++p;
+    const char *start = p;
+    while (p < end && !is_blank(*p))
+        ++p;
+    *c = p;
+    return Token{start, static_cast<size_t>(p - start)};
+}
+
+Token group_before(const char *from, const char *c)
+{
+    while (c > from && is_blank(c[-1]))
+        --c;
+    const char *end = c;
+    while (c > from && !is_blank(c[-1]))
+        --c;
+    return Token{c, static_cast<size_t>(end - c)};
+}
+
+int address_prefixed(const Dump &dump, size_t i)
+{
+    const char *address = line_address(dump, i).text;
+    return dump.lines[i].address_at >= 2 && (address[-1] == 'x' || address[-1] == 'X') &&
+           address[-2] == '0';
+}
+
+int address_colon(const Dump &dump, size_t i)
+{
+    const Token address = line_address(dump, i);
+    const char *after = address.text + address.length;
+    return after < line_end(dump, i) && *after == ':';
+}
+
+// No end address, no next line, nothing that shows its first run to be an
+// address at all.
+int one_line_unmarked(const Dump &dump, size_t from, size_t to)
 {
     size_t lines = 0;
     for (size_t i = from; i < to; ++i)
         lines += dump.lines[i].kind != BLANK;
-    const DumpLine &first = dump.lines[from];
-    const char *after = first.address.text + first.address.length;
-    return lines == 1 && !(after < first.end && *after == ':') && !address_prefixed(first, text);
-}
-
-Token token_at(const Dump &dump, size_t i)
-{
-    return Token{dump.base + dump.tokens[i].at, dump.tokens[i].length};
+    return lines == 1 && !address_colon(dump, from) && !address_prefixed(dump, from);
 }
 
 // Splits each line into its address and the group-like tokens after it.
 int scan_lines(const Text *text, Dump *dump)
 {
+    dump->text = text;
     dump->lines = static_cast<DumpLine *>(malloc((text->count + 1) * sizeof(DumpLine)));
     if (dump->lines == nullptr)
         return 0;
@@ -119,8 +150,7 @@ int scan_lines(const Text *text, Dump *dump)
         const Line raw = text->lines[i];
         Line line = trimmed(raw);
         DumpLine &d = dump->lines[dump->count++];
-        d = DumpLine{{nullptr, 0}, raw.text + raw.length, raw.number,
-                     static_cast<uint32_t>(dump->token_count), 0, OTHER, 0};
+        d = DumpLine{0, 0, 0, 0, 0, OTHER, 0};
         const size_t stamp = time_stamp(line);
         if (stamp > 0) {
             line = trimmed(Line{line.text + stamp, line.length - stamp, line.number});
@@ -137,9 +167,17 @@ int scan_lines(const Text *text, Dump *dump)
         }
         const char *c = line.text;
         const char *end = raw.text + raw.length;
-        if (!parse_address(&c, end, &d.address))
+        Token address{nullptr, 0};
+        if (!parse_address(&c, end, &address))
             continue;
+        // Kept in 16 bits: an address further in, or longer, is none.
+        const size_t address_at = static_cast<size_t>(address.text - raw.text);
+        if (address_at > UINT16_MAX || address.length > UINT16_MAX)
+            continue;
+        d.address_at = static_cast<uint16_t>(address_at);
+        d.address_length = static_cast<uint16_t>(address.length);
         // Tokens of hex digits, each perhaps behind 0x, while they come.
+        const char *groups = nullptr, *groups_to = c;
         for (;;) {
             while (c < end && is_blank(*c))
                 ++c;
@@ -156,10 +194,15 @@ int scan_lines(const Text *text, Dump *dump)
                 c = start;  // the rest of the line is no group: not nothing
                 break;
             }
-            if (!push_token(dump, t))
-                return 0;
+            if (groups == nullptr)
+                groups = start;
+            groups_to = c;
             ++d.groups;
         }
+        // The input is at most MAX_INPUT bytes, its text at most three
+        // halves of that: every place in a line fits in 32 bits.
+        d.groups_at = static_cast<uint32_t>((groups != nullptr ? groups : groups_to) - raw.text);
+        d.groups_end = static_cast<uint32_t>(groups_to - raw.text);
         d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
         // A line that is only an address is the end of a dump, if anything.
         if (d.kind == ADDRESS_ONLY && c != line.text + line.length)

@@ -2,8 +2,9 @@
 #define ORVALINTH_PREPARE_DUMPLINES_HPP
 
 // A dump's lines as the dump reader sees them (dumplines.cpp): each line's
-// address and the group-like tokens after it, scanned once; dump.cpp then
-// proves a reading of them.
+// address and the run of group-like tokens after it, scanned once; the
+// groups themselves are walked again where they are read, so that nothing
+// is kept for each.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,31 +19,23 @@ struct Token {
 
 enum LineKind : unsigned char { BLANK, OTHER, STAR, ADDRESS_ONLY, DATA };
 
-// One for every line of the text, so kept small: its counts fit in 32
-// bits, since the input is at most MAX_INPUT bytes.
+// One for every line of the text, so kept small: places within the line,
+// which fit in 32 bits since the input is at most MAX_INPUT bytes; an
+// address stands near the line's start and is short, or is no address.
 struct DumpLine {
-    Token address;     // its digits, without 0x or a colon
-    const char *end;   // the end of the line
-    size_t number;
-    uint32_t first;    // its first group in the token list
-    uint32_t groups;   // group-like tokens after the address, in a row
+    uint16_t address_at;  // its digits, without 0x or a colon
+    uint16_t address_length;
+    uint32_t groups_at;   // the first group
+    uint32_t groups_end;  // just past the last
+    uint32_t groups;      // group-like tokens after the address, in a row
     LineKind kind;
     unsigned char stamped;  // it stood behind a log's time stamp
 };
 
-// A group as it is kept: where it stands in the text and how long it is,
-// in half a Token's room, since a dump holds one for every group.
-struct Span {
-    uint32_t at;
-    uint32_t length;
-};
-
 struct Dump {
+    const Text *text;  // line i of the text is line i of the dump
     DumpLine *lines;
     size_t count;
-    const char *base;  // the text the spans count from
-    Span *tokens;
-    size_t token_count, token_room;
     size_t stamped;  // lines behind a log's time stamp
     size_t address_digits;
     size_t group_digits;
@@ -55,11 +48,21 @@ struct Dump {
 // Splits each line into its address and the group-like tokens after it. 0
 // when memory ran out.
 int scan_lines(const Text *text, Dump *dump);
-Token token_at(const Dump &dump, size_t i);
+Token line_address(const Dump &dump, size_t i);
+const char *line_end(const Dump &dump, size_t i);
+size_t line_number(const Dump &dump, size_t i);
+const char *groups_start(const Dump &dump, size_t i);
+const char *groups_end(const Dump &dump, size_t i);
+// The group from *c on, before `end`, *c moved past it; the group that
+// ends before `c`, no earlier than `from`.
+Token next_group(const char **c, const char *end);
+Token group_before(const char *from, const char *c);
 // Whether a line's address stands behind 0x, as gdb's and tcpdump's do.
-int address_prefixed(const DumpLine &line, const Text *text);
+int address_prefixed(const Dump &dump, size_t i);
+// Whether a colon follows a line's address, as xxd's does.
+int address_colon(const Dump &dump, size_t i);
 // 1 when the dump is one line of data and nothing else, its address marked
 // by neither a colon nor 0x.
-int one_line_unmarked(const Dump &dump, size_t from, size_t to, const Text *text);
+int one_line_unmarked(const Dump &dump, size_t from, size_t to);
 
 #endif

@@ -1,0 +1,194 @@
+// A dump's addresses: every line's is the one before plus that line's byte
+// count, in one base (hex, decimal or octal); where the addresses read in
+// several bases, every base that holds must give the same bytes. A break
+// is counted and read past, so that the base in which the fewest lines
+// break is the one a refusal names.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dumpread.hpp"
+
+namespace {
+
+struct Outcome {
+    Verdict verdict;
+    size_t breaks;  // lines whose address does not follow: the likeliest base has fewest
+    char why[300];
+};
+
+// Where one base's reading stands, line by line.
+struct Place {
+    unsigned long long expected;  // the address the next line must have
+    size_t line_width;            // bytes a line, once the first is read
+    size_t previous_start, previous_count;  // the last data line's bytes
+    int after_star;
+    int first;
+};
+
+// Line i's address in `base`, which must be as wide as the others, a
+// number, and for the first line 0 but where the user's word or gdb's
+// layout lets a dump start elsewhere. 0 with `o->why` when it is not.
+int address_in_base(const Dump &dump, size_t i, unsigned base, const Place &place,
+                    unsigned long long *address, Outcome *o)
+{
+    const Token a = line_address(dump, i);
+    const size_t number = line_number(dump, i);
+    if (a.length != dump.address_digits) {
+        snprintf(o->why, sizeof o->why, "line %zu: its address is not like the others", number);
+        return 0;
+    }
+    if (!number_in_base(a.text, a.length, base, address)) {
+        // No number in this base: the likeliest only where none is.
+        snprintf(o->why, sizeof o->why, "line %zu: its address is no number", number);
+        o->breaks = static_cast<size_t>(-2);
+        return 0;
+    }
+    if (place.first && *address != 0 && !dump.group_prefix && !dump.partial) {
+        snprintf(o->why, sizeof o->why,
+                 "line %zu: the dump starts at address %.*s, not at 0: lines are missing, or it is "
+                 "of part of a file, which --partial reads from its first address",
+                 number, static_cast<int>(a.length), a.text);
+        return 0;
+    }
+    return 1;
+}
+
+// The end address: nothing but blank lines may follow it.
+int nothing_after(const Dump &dump, size_t i, size_t to, Outcome *o)
+{
+    for (size_t j = i + 1; j < to; ++j)
+        if (dump.lines[j].kind != BLANK) {
+            snprintf(o->why, sizeof o->why, "line %zu: a line after the end address of line %zu",
+                     line_number(dump, j), line_number(dump, i));
+            return 0;
+        }
+    return 1;
+}
+
+// One reading of the data lines, addresses in `base`.
+Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, int has_text,
+                     int reversed, Bytes *bytes, size_t *filled, size_t *stars)
+{
+    Outcome o{REFUSED, 0, ""};
+    Place p{0, 0, 0, 0, 0, 1};
+    for (size_t i = from; i < to; ++i) {
+        const DumpLine &d = dump.lines[i];
+        if (d.kind == BLANK)
+            continue;
+        if (d.kind == STAR) {
+            if (p.first || p.after_star) {
+                snprintf(o.why, sizeof o.why, "line %zu: a * line with no line before it to repeat",
+                         line_number(dump, i));
+                return o;
+            }
+            p.after_star = 1;
+            ++*stars;
+            continue;
+        }
+        unsigned long long address = 0;
+        if (!address_in_base(dump, i, base, p, &address, &o))
+            return o;
+        if (p.first)
+            p.expected = address, p.first = 0;
+        if (p.after_star) {
+            const int got = fill_star(bytes, p.previous_start, p.previous_count, p.expected, address,
+                                      filled, line_number(dump, i), o.why, sizeof o.why);
+            if (got <= 0) {
+                o.verdict = got < 0 ? NO_MEMORY : REFUSED;
+                return o;
+            }
+            p.expected = address;
+            p.after_star = 0;
+        }
+        if (address != p.expected) {
+            const Token a = line_address(dump, i);
+            if (o.breaks++ == 0)
+                snprintf(o.why, sizeof o.why,
+                         "line %zu: address %.*s, where the line before ends at another: a line is "
+                         "missing, moved or cut short",
+                         line_number(dump, i), static_cast<int>(a.length), a.text);
+            p.expected = address;
+        }
+        if (d.kind == ADDRESS_ONLY) {
+            if (o.breaks == 0 && nothing_after(dump, i, to, &o))
+                o.verdict = HOLDS;
+            return o;
+        }
+        // The last line of bytes, whether an end address follows or not.
+        size_t next = i + 1;
+        while (next < to && dump.lines[next].kind == BLANK)
+            ++next;
+        const int last = next == to || dump.lines[next].kind == ADDRESS_ONLY;
+        const size_t start = bytes->size;
+        const int got = line_bytes(dump, i, p.line_width, last, has_text, reversed, bytes, o.why,
+                                   sizeof o.why);
+        if (got <= 0) {
+            o.verdict = got < 0 ? NO_MEMORY : REFUSED;
+            return o;
+        }
+        const size_t n = bytes->size - start;
+        if (p.line_width == 0) {
+            p.line_width = n;
+        } else if (!last && n != p.line_width) {
+            snprintf(o.why, sizeof o.why, "line %zu: holds %zu bytes where the lines before hold %zu",
+                     line_number(dump, i), n, p.line_width);
+            return o;
+        }
+        p.previous_start = start;
+        p.previous_count = n;
+        p.expected = address + n;
+    }
+    if (p.after_star && o.breaks == 0) {
+        snprintf(o.why, sizeof o.why, "the dump ends in a * line with no address after it");
+        return o;
+    }
+    if (o.breaks == 0)
+        o.verdict = HOLDS;
+    return o;
+}
+
+}  // namespace
+
+Verdict read_in_bases(const Dump &dump, size_t from, size_t to, int has_text, int reversed,
+                      Bytes *held, size_t *filled, size_t *stars, char *why, size_t room)
+{
+    const unsigned bases[] = {16, 10, 8};
+    int holds = 0;
+    Outcome best{REFUSED, static_cast<size_t>(-1), ""};
+    for (unsigned base : bases) {
+        if (dump.hexadecimal && base != 16)
+            continue;
+        Bytes bytes{nullptr, 0, 0};
+        size_t base_filled = 0, base_stars = 0;
+        const Outcome o = read_in_base(dump, from, to, base, has_text, reversed, &bytes, &base_filled,
+                                       &base_stars);
+        if (o.verdict == NO_MEMORY) {
+            bytes_free(&bytes);
+            return NO_MEMORY;
+        }
+        if (o.verdict == HOLDS) {
+            if (holds && !bytes_equal(*held, bytes)) {
+                snprintf(why, room,
+                         "its addresses read in two bases give two sets of bytes: make the dump "
+                         "with -v, which writes every line, or with hexadecimal addresses");
+                bytes_free(&bytes);
+                return REFUSED;
+            }
+            if (!holds) {
+                *held = bytes;
+                bytes = Bytes{nullptr, 0, 0};
+                *filled = base_filled;
+                *stars = base_stars;
+            }
+            holds = 1;
+        } else if (o.breaks < best.breaks || (o.breaks == best.breaks && best.why[0] == '\0')) {
+            best = o;
+        }
+        bytes_free(&bytes);
+    }
+    if (holds)
+        return HOLDS;
+    snprintf(why, room, "%s", best.why);
+    return REFUSED;
+}

@@ -1,0 +1,217 @@
+// A dump line's bytes: its groups, and where a text column follows, as many
+// of them as the column shows. A line between others holds as many bytes
+// as the first, so only that count is tried; the first and the last line
+// are tried every way, from the most groups down.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dumpread.hpp"
+#include "prepare.hpp"
+#include "textcolumn.hpp"
+
+namespace {
+
+// The bytes of the k groups from `from`, appended, each of the dump's width
+// but perhaps the last, which may be shorter on the last line; `after` set
+// past the k-th. 1 when they are that, 0 when not, -1 when memory ran out.
+int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, int reversed,
+                Bytes *out, const char **after)
+{
+    // Room for the whole line at once; the groups then go straight in.
+    if (!bytes_reserve(out, k * (dump.group_digits / 2)))
+        return -1;
+    const char *c = from;
+    for (size_t g = 0; g < k; ++g) {
+        Token t = next_group(&c, end);
+        const int prefixed = t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X');
+        if (prefixed != dump.group_prefix)
+            return 0;
+        if (prefixed)
+            t.text += 2, t.length -= 2;
+        // Only a line's last group may be short, where the line's width is
+        // no multiple of the group's (xxd -c 7 -g 3).
+        const int final = g + 1 == k;
+        if (t.length % 2 != 0 || t.length > dump.group_digits ||
+            (t.length != dump.group_digits && !final))
+            return 0;
+        const size_t at = out->size;
+        unsigned char *to = out->data + at;
+        for (size_t d = 0; d < t.length; d += 2)
+            *to++ = static_cast<unsigned char>(hex_value(t.text[d]) << 4 | hex_value(t.text[d + 1]));
+        out->size = static_cast<size_t>(to - out->data);
+        // Read as words of the other byte order, to tell xxd -e apart.
+        for (size_t a = at, b = out->size; reversed && a + 1 < b; ++a, --b) {
+            const unsigned char keep = out->data[a];
+            out->data[a] = out->data[b - 1];
+            out->data[b - 1] = keep;
+        }
+    }
+    *after = c;
+    return 1;
+}
+
+// The characters from `from` to `end`: UTF-8 ones, or bytes of a page.
+size_t count_characters(const char *from, const char *end, int single_byte)
+{
+    size_t n = 0;
+    for (const char *c = from; c < end; ++c)
+        n += single_byte || (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Whether what follows a line's groups, from `after` to `end`, is a text
+// column that shows their `n` bytes. A column may begin and end with a bar
+// or a bracket of its own, and both shapes are tried; Wireshark shows a full
+// line's text in two halves of eight; a blank after the column, which a
+// copy may add, is tried away, since the column itself may end in a space.
+int column_fits(const Dump &dump, const char *after, const char *end, const unsigned char *bytes,
+                size_t n)
+{
+    const int single_byte = dump.text->single_byte;
+    const char *trimmed_end = end;
+    while (trimmed_end > after && is_blank(trimmed_end[-1]))
+        --trimmed_end;
+    const char *const ends[] = {end, trimmed_end};
+    for (const char *line_end : ends) {
+        for (int bracketed = 1; bracketed >= 0; --bracketed) {
+            const char *text_end = nullptr;
+            const char *column = text_column(after, line_end, n, single_byte, bracketed, &text_end);
+            if (column != nullptr && text_agrees(bracketed ? &XXD_TEXT : dump.text_rule, column,
+                                                 text_end, bytes, n, single_byte))
+                return 1;
+        }
+        const char *text_end = nullptr;
+        const char *column = n > 8 ? text_column(after, line_end, n + 1, single_byte, 0, &text_end)
+                                   : nullptr;
+        if (column != nullptr &&
+            text_agrees_in_halves(dump.text_rule, column, text_end, bytes, n, single_byte))
+            return 1;
+        if (trimmed_end == end)
+            break;
+    }
+    return 0;
+}
+
+// The counts of groups worth trying on a line, walked from the most down:
+// a text column of k groups' bytes (its bars, or a space between halves,
+// two more) must fit after group k, and every run after group k stand
+// inside it. The first holds for fewer groups once it holds, the second
+// fails for fewer once it fails: so a long line costs its length, not its
+// square. Kept as the walk goes: group k, and the characters from it and
+// from the group after it to the line's end, without the blanks there,
+// which a copy may add and a column of spaces ends in.
+struct Walk {
+    const char *from;
+    Token group;
+    size_t tail, tail_after, trailing;
+    int single_byte;
+};
+
+Walk start_walk(const Dump &dump, size_t i)
+{
+    Walk w{groups_start(dump, i), group_before(groups_start(dump, i), groups_end(dump, i)), 0, 0, 0,
+           dump.text->single_byte};
+    const char *to_end = line_end(dump, i);
+    while (to_end > w.group.text && is_blank(to_end[-1]))
+        --to_end, ++w.trailing;
+    w.tail = count_characters(w.group.text, to_end, w.single_byte);
+    return w;
+}
+
+void walk_back(Walk *w)
+{
+    const Token before = group_before(w->from, w->group.text);
+    w->tail_after = w->tail;
+    w->tail += count_characters(before.text, w->group.text, w->single_byte);
+    w->group = before;
+}
+
+}  // namespace
+
+int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_text, int reversed,
+               Bytes *bytes, char *why, size_t room)
+{
+    const DumpLine &d = dump.lines[i];
+    const size_t number = line_number(dump, i);
+    const char *end = line_end(dump, i);
+    const size_t start = bytes->size;
+    const size_t each = dump.group_digits / 2;
+    size_t k_found = 0, fits_found = 0, k_full = 0, fits_full = 0;
+    // A line between others holds as many bytes as the first: only that
+    // many groups need trying. With no text column nothing may follow the
+    // groups: all of them are the line's, or none.
+    size_t most = d.groups, least = 1;
+    if (line_width != 0 && !last && dump.group_digits >= 2) {
+        most = least = (line_width + each - 1) / each;
+        if (most > d.groups)
+            most = least = d.groups;
+    }
+    if (!has_text)
+        least = most;
+    // Walked only where several counts are tried; then the most is all.
+    const int walking = most > least;
+    Walk walk{};
+    if (walking)
+        walk = start_walk(dump, i);
+    size_t parsed = 0;  // the groups whose bytes the buffer holds
+    for (size_t k = most; k >= least; --k) {
+        if (walking) {
+            if (k < most)
+                walk_back(&walk);
+            const size_t after = walk.tail - walk.group.length + walk.trailing;
+            if (k < d.groups && walk.tail_after > k * each + 2)
+                break;
+            if (after < (k - 1) * each + 1)
+                continue;
+        }
+        bytes->size = start;
+        const char *after = nullptr;
+        const int got = group_bytes(dump, groups_start(dump, i), end, k, reversed, bytes, &after);
+        parsed = got > 0 ? k : 0;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            continue;
+        const size_t n = bytes->size - start;
+        if (line_width != 0 && n > line_width)
+            continue;
+        // What follows the groups: the text column, or nothing.
+        const int fits = has_text ? column_fits(dump, after, end, bytes->data + start, n)
+                                  : trimmed(Line{after, static_cast<size_t>(end - after), 0}).length == 0;
+        if (!fits)
+            continue;
+        ++fits_found;
+        k_found = k;
+        if (n == line_width)
+            ++fits_full, k_full = k;
+    }
+    // Two ways to read one line: a full one is the one meant, but for the
+    // last line, which may be short.
+    if (fits_found > 1 && fits_full == 1 && !last) {
+        k_found = k_full;
+    } else if (fits_found > 1) {
+        snprintf(why, room, "line %zu: its bytes and its text column can be told apart in two ways",
+                 number);
+        return 0;
+    }
+    if (fits_found > 0 && parsed != k_found) {
+        bytes->size = start;
+        const char *after = nullptr;
+        const int got = group_bytes(dump, groups_start(dump, i), end, k_found, reversed, bytes, &after);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            fits_found = 0;
+    }
+    if (fits_found == 0) {
+        snprintf(why, room,
+                 has_text ? "line %zu: its text column does not show its bytes, or the line is cut "
+                            "short"
+                          : "line %zu: not bytes of the dump's width alone",
+                 number);
+        return 0;
+    }
+    return 1;
+}
