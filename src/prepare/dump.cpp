@@ -40,22 +40,6 @@ Attempt attempt(const Dump &dump, size_t from, size_t to, int has_text, int reve
 
 const char BYTES_INSTEAD[] = "Make a dump of bytes instead: xxd -g 1, hexdump -C or od -An -tx1";
 
-// A dump of nothing, as od writes one: its end address alone, 0.
-int empty_dump(const Dump &dump)
-{
-    size_t only = dump.count, others = 0;
-    for (size_t i = 0; i < dump.count; ++i)
-        if (dump.lines[i].kind == ADDRESS_ONLY && only == dump.count)
-            only = i;
-        else if (dump.lines[i].kind != BLANK)
-            ++others;
-    if (only == dump.count || others > 0)
-        return 0;
-    const Token a = line_address(dump, only);
-    unsigned long long address = 1;
-    return number_in_base(a.text, a.length, 16, &address) && address == 0;
-}
-
 // The layout, from the first line of data: the widths of its address and
 // groups, whether they stand behind 0x, and the tool, where the layout
 // tells it, and so its way with the text column. 0 with `why` when it is
@@ -276,23 +260,21 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
     // The data begin at the first line of an address and bytes; what
     // stands before is a header, and lines of no address after the end, a
     // trailer. Between them every line belongs to the dump.
-    size_t from = 0;
-    while (from < dump.count && dump.lines[from].kind != DATA)
-        ++from;
+    const size_t from = 0;
     size_t to = dump.count;
     while (to > from && (dump.lines[to - 1].kind == BLANK || dump.lines[to - 1].kind == OTHER))
         --to;
     Verdict verdict = DOES_NOT_APPLY;
-    if (from == dump.count) {
+    if (dump.count == 0) {
         snprintf(why, room, "no line is an address and bytes");
-        if (empty_dump(dump)) {
+        if (dump.empty) {
             reading->kind = "a dump of no bytes, its end address alone";
             verdict = HOLDS;
         }
     } else if (tell_layout(&dump, from, why, room)) {
-        size_t left_out = 0;
-        for (size_t i = 0; i < dump.count; ++i)
-            left_out += (i < from || i >= to) && dump.lines[i].kind != BLANK;
+        size_t left_out = dump.header;
+        for (size_t i = to; i < dump.count; ++i)
+            left_out += dump.lines[i].kind != BLANK;
         Found found{REFUSED, 0, {nullptr, 0, 0}, 0, 0};
         if (!all_of_the_dump(dump, from, to, why, room))
             verdict = REFUSED;

@@ -70,27 +70,28 @@ size_t time_stamp(Line line)
 Token line_address(const Dump &dump, size_t i)
 {
     const DumpLine &d = dump.lines[i];
-    return Token{dump.text->lines[i].text + d.address_at, d.address_length};
+    return Token{dump.text->lines[dump.offset + i].text + d.address_at, d.address_length};
 }
 
 const char *line_end(const Dump &dump, size_t i)
 {
-    return dump.text->lines[i].text + dump.text->lines[i].length;
+    const Line &line = dump.text->lines[dump.offset + i];
+    return line.text + line.length;
 }
 
 size_t line_number(const Dump &dump, size_t i)
 {
-    return dump.text->lines[i].number;
+    return dump.text->lines[dump.offset + i].number;
 }
 
 const char *groups_start(const Dump &dump, size_t i)
 {
-    return dump.text->lines[i].text + dump.lines[i].groups_at;
+    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_at;
 }
 
 const char *groups_end(const Dump &dump, size_t i)
 {
-    return dump.text->lines[i].text + dump.lines[i].groups_end;
+    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_end;
 }
 
 Token next_group(const char **c, const char *end)
@@ -139,74 +140,107 @@ int one_line_unmarked(const Dump &dump, size_t from, size_t to)
     return lines == 1 && !address_colon(dump, from) && !address_prefixed(dump, from);
 }
 
-// Splits each line into its address and the group-like tokens after it.
+namespace {
+
+// Line `raw`'s address and groups, and what kind of line it is.
+DumpLine scan_line(Line raw)
+{
+    Line line = trimmed(raw);
+    DumpLine d{0, 0, 0, 0, 0, OTHER, 0};
+    const size_t stamp = time_stamp(line);
+    if (stamp > 0) {
+        line = trimmed(Line{line.text + stamp, line.length - stamp, line.number});
+        d.stamped = 1;
+    }
+    if (line.length == 0) {
+        d.kind = BLANK;
+        return d;
+    }
+    if (line.length == 1 && line.text[0] == '*') {
+        d.kind = STAR;
+        return d;
+    }
+    const char *c = line.text;
+    const char *end = raw.text + raw.length;
+    Token address{nullptr, 0};
+    if (!parse_address(&c, end, &address))
+        return d;
+    // Kept in 16 bits: an address further in, or longer, is none.
+    const size_t address_at = static_cast<size_t>(address.text - raw.text);
+    if (address_at > UINT16_MAX || address.length > UINT16_MAX)
+        return d;
+    d.address_at = static_cast<uint16_t>(address_at);
+    d.address_length = static_cast<uint16_t>(address.length);
+    // Tokens of hex digits, each perhaps behind 0x, while they come.
+    const char *groups = nullptr, *groups_to = c;
+    for (;;) {
+        while (c < end && is_blank(*c))
+            ++c;
+        const char *start = c;
+        while (c < end && !is_blank(*c))
+            ++c;
+        if (c == start)
+            break;
+        Token t{start, static_cast<size_t>(c - start)};
+        if (t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X') &&
+            is_hex_run(t.text + 2, t.length - 2)) {
+            // kept with its 0x: the group style says whether it is one
+        } else if (!is_hex_run(t.text, t.length)) {
+            c = start;  // the rest of the line is no group: not nothing
+            break;
+        }
+        if (groups == nullptr)
+            groups = start;
+        groups_to = c;
+        ++d.groups;
+    }
+    // The input is at most MAX_INPUT bytes, its text at most three halves
+    // of that: every place in a line fits in 32 bits.
+    d.groups_at = static_cast<uint32_t>((groups != nullptr ? groups : groups_to) - raw.text);
+    d.groups_end = static_cast<uint32_t>(groups_to - raw.text);
+    d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
+    // A line that is only an address is the end of a dump, if anything.
+    if (d.kind == ADDRESS_ONLY && c != line.text + line.length)
+        d.kind = OTHER;
+    return d;
+}
+
+}  // namespace
+
+// The lines before the first of data are a header, or with no line of data
+// the dump of nothing at most: they are judged as they come, and only the
+// lines from the first of data on are kept.
 int scan_lines(const Text *text, Dump *dump)
 {
     dump->text = text;
-    dump->lines = static_cast<DumpLine *>(malloc((text->count + 1) * sizeof(DumpLine)));
+    size_t first = 0, address_only = 0, others = 0;
+    for (; first < text->count; ++first) {
+        const DumpLine d = scan_line(text->lines[first]);
+        if (d.kind == DATA)
+            break;
+        dump->stamped += d.stamped;
+        if (d.kind == BLANK)
+            continue;
+        ++dump->header;
+        // A dump of nothing, as od writes one: its end address alone, 0.
+        unsigned long long address = 1;
+        const Line raw = text->lines[first];
+        if (d.kind == ADDRESS_ONLY && address_only++ == 0 &&
+            number_in_base(raw.text + d.address_at, d.address_length, 16, &address) && address == 0)
+            dump->empty = 1;
+        else
+            ++others;
+    }
+    if (others > 0)
+        dump->empty = 0;
+    dump->offset = first;
+    dump->lines = static_cast<DumpLine *>(malloc((text->count - first + 1) * sizeof(DumpLine)));
     if (dump->lines == nullptr)
         return 0;
-    for (size_t i = 0; i < text->count; ++i) {
-        const Line raw = text->lines[i];
-        Line line = trimmed(raw);
-        DumpLine &d = dump->lines[dump->count++];
-        d = DumpLine{0, 0, 0, 0, 0, OTHER, 0};
-        const size_t stamp = time_stamp(line);
-        if (stamp > 0) {
-            line = trimmed(Line{line.text + stamp, line.length - stamp, line.number});
-            d.stamped = 1;
-            ++dump->stamped;
-        }
-        if (line.length == 0) {
-            d.kind = BLANK;
-            continue;
-        }
-        if (line.length == 1 && line.text[0] == '*') {
-            d.kind = STAR;
-            continue;
-        }
-        const char *c = line.text;
-        const char *end = raw.text + raw.length;
-        Token address{nullptr, 0};
-        if (!parse_address(&c, end, &address))
-            continue;
-        // Kept in 16 bits: an address further in, or longer, is none.
-        const size_t address_at = static_cast<size_t>(address.text - raw.text);
-        if (address_at > UINT16_MAX || address.length > UINT16_MAX)
-            continue;
-        d.address_at = static_cast<uint16_t>(address_at);
-        d.address_length = static_cast<uint16_t>(address.length);
-        // Tokens of hex digits, each perhaps behind 0x, while they come.
-        const char *groups = nullptr, *groups_to = c;
-        for (;;) {
-            while (c < end && is_blank(*c))
-                ++c;
-            const char *start = c;
-            while (c < end && !is_blank(*c))
-                ++c;
-            if (c == start)
-                break;
-            Token t{start, static_cast<size_t>(c - start)};
-            if (t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X') &&
-                is_hex_run(t.text + 2, t.length - 2)) {
-                // kept with its 0x: the group style says whether it is one
-            } else if (!is_hex_run(t.text, t.length)) {
-                c = start;  // the rest of the line is no group: not nothing
-                break;
-            }
-            if (groups == nullptr)
-                groups = start;
-            groups_to = c;
-            ++d.groups;
-        }
-        // The input is at most MAX_INPUT bytes, its text at most three
-        // halves of that: every place in a line fits in 32 bits.
-        d.groups_at = static_cast<uint32_t>((groups != nullptr ? groups : groups_to) - raw.text);
-        d.groups_end = static_cast<uint32_t>(groups_to - raw.text);
-        d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
-        // A line that is only an address is the end of a dump, if anything.
-        if (d.kind == ADDRESS_ONLY && c != line.text + line.length)
-            d.kind = OTHER;
+    for (size_t i = first; i < text->count; ++i) {
+        const DumpLine d = scan_line(text->lines[i]);
+        dump->stamped += d.stamped;
+        dump->lines[dump->count++] = d;
     }
     return 1;
 }

@@ -32,10 +32,14 @@ struct DumpLine {
     unsigned char stamped;  // it stood behind a log's time stamp
 };
 
+// The lines from the first of data on; those before are a header.
 struct Dump {
-    const Text *text;  // line i of the text is line i of the dump
+    const Text *text;
+    size_t offset;  // line i of the dump is line offset + i of the text
     DumpLine *lines;
     size_t count;
+    size_t header;  // lines before, not blank
+    int empty;      // no line of data: od's dump of nothing, its end address 0 alone
     size_t stamped;  // lines behind a log's time stamp
     size_t address_digits;
     size_t group_digits;
@@ -45,8 +49,8 @@ struct Dump {
     int partial;                // the user's word: a dump may start past 0
 };
 
-// Splits each line into its address and the group-like tokens after it. 0
-// when memory ran out.
+// Splits each line into its address and the group-like tokens after it,
+// and keeps them from the first line of data on. 0 when memory ran out.
 int scan_lines(const Text *text, Dump *dump);
 Token line_address(const Dump &dump, size_t i);
 const char *line_end(const Dump &dump, size_t i);
