@@ -10,11 +10,9 @@ namespace {
 
 const size_t MAX_RECORD = 255 + 5;
 
-}  // namespace
-
-Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char *why, size_t room)
+// One reading of the records into `image`.
+Verdict intel_hex_pass(const Text *text, Image *image, char *why, size_t room)
 {
-    Image image{};
     unsigned long long base = 0;
     size_t records = 0;
     size_t end_line = 0;
@@ -24,7 +22,6 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
         if (line.text[0] != ':') {
             if (records == 0) {
                 snprintf(why, room, "line %zu: not a record, which starts with ':'", line.number);
-                image_free(&image);
                 return DOES_NOT_APPLY;
             }
             snprintf(why, room, "line %zu: not a record: each line starts with ':'", line.number);
@@ -69,7 +66,7 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
             verdict = REFUSED;
             break;
         }
-        if (type == 0 && !image_add(&image, base + offset, data, length, line.number))
+        if (type == 0 && !image_add(image, base + offset, data, length, line.number))
             verdict = NO_MEMORY;
         else if (type == 1)
             end_line = line.number;
@@ -78,17 +75,20 @@ Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char 
         else if (type == 4)
             base = (static_cast<unsigned long long>(data[0]) << 8 | data[1]) << 16;
     }
-    if (records == 0) {
-        image_free(&image);
+    if (records == 0)
         return DOES_NOT_APPLY;
-    }
     if (verdict == HOLDS && end_line == 0) {
         snprintf(why, room, "no end-of-file record (:00000001FF): the file is cut short");
         verdict = REFUSED;
     }
-    if (verdict == HOLDS)
-        verdict = image_build(&image, reading, why, room);
-    image_free(&image);
+    return verdict;
+}
+
+}  // namespace
+
+Verdict read_intel_hex(const Text *text, const Choice *, Reading *reading, char *why, size_t room)
+{
+    const Verdict verdict = read_image(text, intel_hex_pass, reading, why, room);
     if (verdict == HOLDS)
         reading->kind = "Intel HEX";
     return verdict;

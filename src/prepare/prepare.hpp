@@ -102,11 +102,17 @@ struct Piece {
     size_t length;
     size_t line;
 };
+// While the records come in rising order, each is laid out as it comes,
+// and no piece is kept for it; one that comes out of order has the records
+// read again, each kept as a piece and laid out at the end.
 struct Image {
     Bytes data;
     Piece *pieces;
     size_t count;
     size_t room;
+    int in_order;    // laid out as they come: data is the image so far
+    int again;       // one came out of order: read them again, kept
+    unsigned long long start, end, gaps;
 };
 int image_add(Image *image, unsigned long long address, const unsigned char *data,
               size_t length, size_t line);
@@ -114,6 +120,10 @@ int image_add(Image *image, unsigned long long address, const unsigned char *dat
 // would be too large.
 Verdict image_build(Image *image, Reading *reading, char *why, size_t room);
 void image_free(Image *image);
+// The records read by `pass`, in order if they come so, else again, and
+// laid out in `reading`.
+Verdict read_image(const Text *text, Verdict (*pass)(const Text *, Image *, char *, size_t),
+                   Reading *reading, char *why, size_t room);
 
 // Small helpers of the readers (scan.cpp).
 // The value of a hex digit, 0 to 15, or -1: a lookup (scan.cpp).

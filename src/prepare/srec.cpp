@@ -14,11 +14,9 @@ const size_t MAX_RECORD = 255 + 1;
 // The address bytes of each type; 0 for one that has none of its own.
 const size_t ADDRESS_BYTES[] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
-}  // namespace
-
-Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char *why, size_t room)
+// One reading of the records into `image`.
+Verdict s_record_pass(const Text *text, Image *image, char *why, size_t room)
 {
-    Image image{};
     size_t records = 0, data_records = 0, end_line = 0;
     Verdict verdict = HOLDS;
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
@@ -27,7 +25,6 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
             if (records == 0) {
                 snprintf(why, room, "line %zu: not a record, which starts with S and a digit",
                          line.number);
-                image_free(&image);
                 return DOES_NOT_APPLY;
             }
             snprintf(why, room, "line %zu: not a record: each line starts with S0 to S9",
@@ -75,7 +72,7 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
         const size_t length = n - 2 - address_bytes;
         if (type >= 1 && type <= 3) {
             ++data_records;
-            if (!image_add(&image, address, data, length, line.number))
+            if (!image_add(image, address, data, length, line.number))
                 verdict = NO_MEMORY;
         } else if ((type == 5 || type == 6) && address != data_records) {
             snprintf(why, room, "line %zu: the count record counts %llu data records, not %zu",
@@ -85,17 +82,20 @@ Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char 
             end_line = line.number;
         }
     }
-    if (records == 0) {
-        image_free(&image);
+    if (records == 0)
         return DOES_NOT_APPLY;
-    }
     if (verdict == HOLDS && end_line == 0) {
         snprintf(why, room, "no termination record (S7, S8 or S9): the file is cut short");
         verdict = REFUSED;
     }
-    if (verdict == HOLDS)
-        verdict = image_build(&image, reading, why, room);
-    image_free(&image);
+    return verdict;
+}
+
+}  // namespace
+
+Verdict read_s_records(const Text *text, const Choice *, Reading *reading, char *why, size_t room)
+{
+    const Verdict verdict = read_image(text, s_record_pass, reading, why, room);
     if (verdict == HOLDS) {
         reading->kind = "Motorola S-records";
         reading->left_out = 0;
