@@ -22,24 +22,30 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
     // Room for the whole line at once; the groups then go straight in.
     if (!bytes_reserve(out, k * (dump.group_digits / 2)))
         return -1;
+    // The groups were found to be digits, perhaps behind 0x, when the
+    // line was scanned: here each is read as it is walked.
+    const size_t most = dump.group_digits;
     const char *c = from;
     for (size_t g = 0; g < k; ++g) {
-        Token t = next_group(&c, end);
-        const int prefixed = t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X');
+        while (c < end && is_blank(*c))
+            ++c;
+        const int prefixed = end - c > 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X');
         if (prefixed != dump.group_prefix)
             return 0;
         if (prefixed)
-            t.text += 2, t.length -= 2;
-        // Only a line's last group may be short, where the line's width is
-        // no multiple of the group's (xxd -c 7 -g 3).
-        const int final = g + 1 == k;
-        if (t.length % 2 != 0 || t.length > dump.group_digits ||
-            (t.length != dump.group_digits && !final))
-            return 0;
+            c += 2;
+        const char *digits = c;
         const size_t at = out->size;
         unsigned char *to = out->data + at;
-        for (size_t d = 0; d < t.length; d += 2)
-            *to++ = static_cast<unsigned char>(hex_value(t.text[d]) << 4 | hex_value(t.text[d + 1]));
+        while (static_cast<size_t>(c - digits) < most && end - c >= 2 && !is_blank(c[0]) &&
+               !is_blank(c[1])) {
+            *to++ = static_cast<unsigned char>(hex_value(c[0]) << 4 | hex_value(c[1]));
+            c += 2;
+        }
+        // Only a line's last group may be short, where the line's width is
+        // no multiple of the group's (xxd -c 7 -g 3); none is longer, or odd.
+        if ((c < end && !is_blank(*c)) || (static_cast<size_t>(c - digits) != most && g + 1 != k))
+            return 0;
         out->size = static_cast<size_t>(to - out->data);
         // Read as words of the other byte order, to tell xxd -e apart.
         for (size_t a = at, b = out->size; reversed && a + 1 < b; ++a, --b) {

@@ -171,22 +171,23 @@ DumpLine scan_line(Line raw)
         return d;
     d.address_at = static_cast<uint16_t>(address_at);
     d.address_length = static_cast<uint16_t>(address.length);
-    // Tokens of hex digits, each perhaps behind 0x, while they come.
+    // Tokens of hex digits while they come.
     const char *groups = nullptr, *groups_to = c;
     for (;;) {
         while (c < end && is_blank(*c))
             ++c;
         const char *start = c;
-        while (c < end && !is_blank(*c))
+        // Digits, perhaps behind 0x, which is kept: the group style says
+        // whether it is one. Anything else makes the rest of the line no
+        // group, which is not nothing.
+        if (end - c > 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X') && hex_value(c[2]) >= 0)
+            c += 2;
+        while (c < end && hex_value(*c) >= 0)
             ++c;
         if (c == start)
             break;
-        Token t{start, static_cast<size_t>(c - start)};
-        if (t.length > 2 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X') &&
-            is_hex_run(t.text + 2, t.length - 2)) {
-            // kept with its 0x: the group style says whether it is one
-        } else if (!is_hex_run(t.text, t.length)) {
-            c = start;  // the rest of the line is no group: not nothing
+        if (c < end && !is_blank(*c)) {
+            c = start;
             break;
         }
         if (groups == nullptr)
