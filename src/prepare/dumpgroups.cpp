@@ -34,18 +34,34 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
             return 0;
         if (prefixed)
             c += 2;
-        const char *digits = c;
         const size_t at = out->size;
         unsigned char *to = out->data + at;
-        while (static_cast<size_t>(c - digits) < most && end - c >= 2 && !is_blank(c[0]) &&
-               !is_blank(c[1])) {
-            *to++ = static_cast<unsigned char>(hex_value(c[0]) << 4 | hex_value(c[1]));
-            c += 2;
+        // A group of the full width is read straight: a blank among its
+        // digits has no value, and a -1 makes the OR of them all negative.
+        const ptrdiff_t left = end - c, width = static_cast<ptrdiff_t>(most);
+        const int full = left >= width && (left == width || is_blank(c[most]));
+        int values = 0;
+        for (size_t d = 0; full && d < most; d += 2) {
+            const int high = hex_value(c[d]), low = hex_value(c[d + 1]);
+            values |= high | low;
+            to[d / 2] = static_cast<unsigned char>(high << 4 | low);
         }
-        // Only a line's last group may be short, where the line's width is
-        // no multiple of the group's (xxd -c 7 -g 3); none is longer, or odd.
-        if ((c < end && !is_blank(*c)) || (static_cast<size_t>(c - digits) != most && g + 1 != k))
-            return 0;
+        if (full && values >= 0) {
+            c += most;
+            to += most / 2;
+        } else {
+            const char *stop = c;
+            while (stop < end && !is_blank(*stop))
+                ++stop;
+            // Only a line's last group may be short, where the line's width
+            // is no multiple of the group's (xxd -c 7 -g 3); none is longer,
+            // or odd.
+            const size_t length = static_cast<size_t>(stop - c);
+            if (length % 2 != 0 || length > most || (length != most && g + 1 != k))
+                return 0;
+            for (; c < stop; c += 2)
+                *to++ = static_cast<unsigned char>(hex_value(c[0]) << 4 | hex_value(c[1]));
+        }
         out->size = static_cast<size_t>(to - out->data);
         // Read as words of the other byte order, to tell xxd -e apart.
         for (size_t a = at, b = out->size; reversed && a + 1 < b; ++a, --b) {

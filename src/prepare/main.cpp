@@ -216,18 +216,26 @@ int read_input(const Options &options, Bytes *input, FILE **stream)
         say_about("cannot open ", options.input, " for reading");
         return 0;
     }
-    unsigned char buffer[65536];
+    // Read straight into the input's own room, a piece at a time; one byte
+    // past MAX_INPUT is enough to know it is too large.
+    const size_t PIECE = 65536;
     size_t n = 0;
     int read = 1;
-    while (read && (n = fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (input->size + n > MAX_INPUT) {
+    while (read) {
+        if (!bytes_reserve(input, PIECE)) {
+            say("orvalinth-prepare: out of memory\n");
+            read = 0;
+            break;
+        }
+        n = fread(input->data + input->size, 1, PIECE, in);
+        if (n == 0)
+            break;
+        input->size += n;
+        if (input->size > MAX_INPUT) {
             char larger[80];
             snprintf(larger, sizeof larger, " is larger than %zu MiB, more than any dump to prepare",
                      MAX_INPUT >> 20);
             say_about("", options.input, larger);
-            read = 0;
-        } else if (!bytes_append(input, buffer, n)) {
-            say("orvalinth-prepare: out of memory\n");
             read = 0;
         }
     }

@@ -19,7 +19,8 @@ const unsigned char CTRL_Z = 0x1A;
 // dump is made of. 1 for little-endian, 2 for big-endian, 0 for neither.
 int utf16_by_nuls(const unsigned char *input, size_t size)
 {
-    if (size < 2 || size % 2 != 0)
+    // Most input has no NUL at all, which memchr finds out fastest.
+    if (size < 2 || size % 2 != 0 || memchr(input, 0, size) == nullptr)
         return 0;
     size_t low = 0, high = 0;
     for (size_t i = 0; i < size; i += 2) {
