@@ -96,7 +96,14 @@ int text_agrees(const TextRule *rule, const char *text, const char *end, const u
     for (size_t i = 0; i < count; ++i) {
         if (c >= end)
             return 0;
-        if (!shows(rule, next_character(&c, end, single_byte), bytes[i]))
+        // A printable byte under its own character, the most of any
+        // column, is told at once.
+        const unsigned char b = bytes[i];
+        if (b > ' ' && b < 0x7F && static_cast<unsigned char>(*c) == b) {
+            ++c;
+            continue;
+        }
+        if (!shows(rule, next_character(&c, end, single_byte), b))
             return 0;
     }
     return c == end;
