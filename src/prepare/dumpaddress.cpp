@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "dumpread.hpp"
 
@@ -85,6 +86,13 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
             p.after_star = 1;
             ++*stars;
             continue;
+        }
+        // A base with a break cannot hold: it reads on only to count its
+        // breaks, and keeps no more than the line before.
+        if (o.breaks > 0 && p.previous_start > 0) {
+            memmove(bytes->data, bytes->data + p.previous_start, p.previous_count);
+            bytes->size = p.previous_count;
+            p.previous_start = 0;
         }
         unsigned long long address = 0;
         if (!address_in_base(dump, i, base, p, &address, &o))

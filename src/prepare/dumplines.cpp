@@ -146,7 +146,7 @@ namespace {
 DumpLine scan_line(Line raw)
 {
     Line line = trimmed(raw);
-    DumpLine d{0, 0, 0, 0, 0, OTHER, 0};
+    DumpLine d{0, 0, 0, OTHER, 0, 0, 0};
     const size_t stamp = time_stamp(line);
     if (stamp > 0) {
         line = trimmed(Line{line.text + stamp, line.length - stamp, line.number});
@@ -197,7 +197,10 @@ DumpLine scan_line(Line raw)
     }
     // The input is at most MAX_INPUT bytes, its text at most three halves
     // of that: every place in a line fits in 32 bits.
-    d.groups_at = static_cast<uint32_t>((groups != nullptr ? groups : groups_to) - raw.text);
+    const size_t groups_at = static_cast<size_t>((groups != nullptr ? groups : groups_to) - raw.text);
+    if (groups_at > UINT16_MAX)
+        return DumpLine{0, 0, 0, OTHER, d.stamped, 0, 0};
+    d.groups_at = static_cast<uint16_t>(groups_at);
     d.groups_end = static_cast<uint32_t>(groups_to - raw.text);
     d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
     // A line that is only an address is the end of a dump, if anything.

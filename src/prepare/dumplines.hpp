@@ -21,16 +21,18 @@ enum LineKind : unsigned char { BLANK, OTHER, STAR, ADDRESS_ONLY, DATA };
 
 // One for every line of the text, so kept small: places within the line,
 // which fit in 32 bits since the input is at most MAX_INPUT bytes; an
-// address stands near the line's start and is short, or is no address.
+// address and the first group stand near the line's start, and the address
+// is short, or the line is no line of a dump.
 struct DumpLine {
     uint16_t address_at;  // its digits, without 0x or a colon
     uint16_t address_length;
-    uint32_t groups_at;   // the first group
-    uint32_t groups_end;  // just past the last
-    uint32_t groups;      // group-like tokens after the address, in a row
+    uint16_t groups_at;   // the first group, near the address too
     LineKind kind;
     unsigned char stamped;  // it stood behind a log's time stamp
+    uint32_t groups_end;    // just past the last group
+    uint32_t groups;        // group-like tokens after the address, in a row
 };
+static_assert(sizeof(DumpLine) == 16, "one for every line of a dump, in 16 bytes");
 
 // The lines from the first of data on; those before are a header.
 struct Dump {
