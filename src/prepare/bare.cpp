@@ -124,7 +124,7 @@ int bare_line_with_column(Line line, int single_byte, Bytes *bytes, BareShape *s
         for (size_t at = 1; at + 1 < line.length; ++at) {
             if (line.text[at] != '>' || !is_blank(line.text[at - 1]))
                 continue;
-            const int bare = bare_hex_shape(Line{line.text, at, line.number}, bytes, shape);
+            const int bare = bare_hex_shape(line_of(line.text, at, line.number), bytes, shape);
             if (bare < 0)
                 return -1;
             if (bare > 0 && text_agrees(&XXD_TEXT, line.text + at + 1, line.text + line.length - 1,
@@ -187,7 +187,7 @@ int read_uuid(const Text *text, Bytes *bytes)
         return 0;
     Line line = trimmed(text->lines[0]);
     if (line.length == 38 && line.text[0] == '{' && line.text[37] == '}')
-        line = Line{line.text + 1, 36, line.number};
+        line = line_of(line.text + 1, 36, line.number);
     if (line.length != 36)
         return 0;
     const size_t RUNS[] = {8, 4, 4, 4, 12};
@@ -234,7 +234,7 @@ int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
         return 0;
     if (rows != 1) {
         snprintf(why, room, "line %zu: psql's table holds %zu rows of bytea: select the one",
-                 text->lines[3].number, rows);
+                 static_cast<size_t>(text->lines[3].number), rows);
         return -2;
     }
     const Line value = trimmed(text->lines[2]);
@@ -281,7 +281,7 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
         const Line bare_line = trimmed(line);
         if (bare_line.length == 1 && bare_line.text[0] == '*') {
             snprintf(why, room, "line %zu: a * line, which only a dump with addresses has",
-                     line.number);
+                     static_cast<size_t>(line.number));
             return DOES_NOT_APPLY;
         }
         Shape shape{{0, 0, 0, 0, 0}, 0, first_digits(line)};
@@ -294,7 +294,7 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
             columns = bare == 2;
         if (bare > 0 && shape.bare.gap == ':' && colon_then_blank(line)) {
             snprintf(why, room, "line %zu: a colon and a blank after its first run, as after an address",
-                     line.number);
+                     static_cast<size_t>(line.number));
             if (lines == 0)
                 return DOES_NOT_APPLY;
             return REFUSED;
@@ -313,7 +313,7 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
             if (bare < 0)
                 return NO_MEMORY;
             if (lines == 0) {
-                snprintf(why, room, "line %zu: not bare hex of one width", line.number);
+                snprintf(why, room, "line %zu: not bare hex of one width", static_cast<size_t>(line.number));
                 return DOES_NOT_APPLY;
             }
             snprintf(why, room,
@@ -321,7 +321,7 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
                      : mixed   ? "line %zu: runs of digits of more than one width"
                                        : "line %zu: another kind of gap between its runs than the "
                                          "lines before",
-                     line.number);
+                     static_cast<size_t>(line.number));
             return REFUSED;
         }
         shape.bytes = reading->bytes.size - before - b.first / 2;

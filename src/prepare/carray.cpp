@@ -54,7 +54,7 @@ int array_opening(Line line, Line *name, char *close, const char **after)
         --n_start;
     if (n_start == n_end)
         return 0;
-    *name = Line{n_start, static_cast<size_t>(n_end - n_start), line.number};
+    *name = line_of(n_start, static_cast<size_t>(n_end - n_start), line.number);
     return 1;
 }
 
@@ -172,13 +172,13 @@ Verdict read_c_string(const Text *text, Reading *reading, char *why, size_t room
                                "\\x escapes"
                      : ended ? "line %zu: more after the string's end"
                              : "line %zu: not a line of the string of \\x escapes before it",
-                     line.number);
+                     static_cast<size_t>(line.number));
             return begun ? REFUSED : DOES_NOT_APPLY;
         }
         if (reading->bytes.size == before && i > 0 && !end) {
             reading->bytes.size = 0;
             snprintf(why, room, "line %zu: not a line of the string of \\x escapes before it",
-                     line.number);
+                     static_cast<size_t>(line.number));
             return REFUSED;
         }
         ended = end;
@@ -240,11 +240,10 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         Bytes bytes{nullptr, 0, 0};
         int closed = 0;
         size_t j = i;
-        Line part{after, static_cast<size_t>(line.text + line.length - after), line.number};
+        Line part = line_of(after, static_cast<size_t>(line.text + line.length - after), line.number);
         for (;;) {
             const char *bracket = static_cast<const char *>(memchr(part.text, close, part.length));
-            Line inside{part.text, bracket != nullptr ? static_cast<size_t>(bracket - part.text) : part.length,
-                        part.number};
+            Line inside = line_of(part.text, bracket != nullptr ? static_cast<size_t>(bracket - part.text) : part.length, part.number);
             size_t widths = 0, last = 0, tokens = 0;
             if (trimmed(inside).length > 0) {
                 const Line t = trimmed(inside);
@@ -264,7 +263,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
                 }
                 if (hex == 0 || widths != 2 || last != 2) {
                     snprintf(why, room, "line %zu: not a list of 0x.. bytes in the array '%.*s'",
-                             part.number, static_cast<int>(name.length), name.text);
+                             static_cast<size_t>(part.number), static_cast<int>(name.length), name.text);
                     verdict = REFUSED;
                     break;
                 }
@@ -286,7 +285,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         }
         if (!closed) {
             snprintf(why, room, "the array '%.*s' of line %zu has no end: the file is cut short",
-                     static_cast<int>(name.length), name.text, line.number);
+                     static_cast<int>(name.length), name.text, static_cast<size_t>(line.number));
             bytes_free(&bytes);
             verdict = REFUSED;
             break;
@@ -304,7 +303,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
             if (length_line(text->lines[k], plain, &length)) {
                 if (length < 0 || static_cast<unsigned long long>(length) != bytes.size) {
                     snprintf(why, room, "line %zu: %s_len says %lld bytes, the array holds %zu",
-                             text->lines[k].number, plain, length, bytes.size);
+                             static_cast<size_t>(text->lines[k].number), plain, length, bytes.size);
                     verdict = REFUSED;
                 }
                 break;

@@ -83,7 +83,7 @@ int tagged_digest(Line line, Bytes *bytes, Line *name)
     const size_t digits = line.length - digest;
     if (digits != tagged_digits(line.text, algorithm) || !append_hex_digits(bytes, line.text + digest, digits))
         return 0;
-    *name = Line{line.text + open + 1, close - 1 - (open + 1), line.number};
+    *name = line_of(line.text + open + 1, close - 1 - (open + 1), line.number);
     return 1;
 }
 
@@ -150,10 +150,10 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
             for (size_t k = 0; k < line.length && n < sizeof joined; ++k)
                 if (!is_blank(line.text[k]))
                     joined[n++] = line.text[k];
-            size_t digits = leading_digest(Line{joined, n, line.number}, &bytes, &rest);
+            size_t digits = leading_digest(line_of(joined, n, line.number), &bytes, &rest);
             if (digits != expect_digits || rest != joined + n) {
                 snprintf(why, room, "line %zu: not the %zu-digit digest its line before announces",
-                         line.number, expect_digits);
+                         static_cast<size_t>(line.number), expect_digits);
                 verdict = REFUSED;
             } else if (!values_add(&values, pending_name, pending_length, line.number, &bytes, 1)) {
                 verdict = NO_MEMORY;
@@ -177,7 +177,7 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
             if (pending_length > 5 && strncmp(pending_name, "file ", 5) == 0)
                 pending_name += 5, pending_length -= 5;
             if (expect_digits == 0) {
-                snprintf(why, room, "line %zu: a digest of an algorithm this does not know", line.number);
+                snprintf(why, room, "line %zu: a digest of an algorithm this does not know", static_cast<size_t>(line.number));
                 verdict = REFUSED;
             }
             continue;
@@ -195,10 +195,10 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
             ++word;
         const size_t named = digits_of(line.text, word);
         if (named != 0 && word < line.length && is_blank(line.text[word])) {
-            Line after = trimmed(Line{line.text + word, line.length - word, line.number});
+            Line after = trimmed(line_of(line.text + word, line.length - word, line.number));
             const size_t digits = leading_digest(after, &bytes, &rest);
             if (digits == named && rest < after.text + after.length && is_blank(*rest)) {
-                const Line path = trimmed(Line{rest, static_cast<size_t>(after.text + after.length - rest), 0});
+                const Line path = trimmed(line_of(rest, static_cast<size_t>(after.text + after.length - rest), 0));
                 if (!values_add(&values, path.text, path.length, line.number, &bytes, 1))
                     verdict = NO_MEMORY;
             }

@@ -75,7 +75,7 @@ int tell_layout(Dump *dump, size_t from, char *why, size_t room)
     // -C's always: where a dump of repeats cannot tell its base by its
     // addresses, its layout does.
     const char *end = line_end(*dump, from);
-    const Line shown = trimmed(Line{address.text, static_cast<size_t>(end - address.text), 0});
+    const Line shown = trimmed(line_of(address.text, static_cast<size_t>(end - address.text), 0));
     const int bars = shown.length > 0 && shown.text[shown.length - 1] == '|';
     dump->hexadecimal = prefixed || colon || bars;
     return 1;
@@ -105,7 +105,7 @@ int any_text(const Dump &dump, size_t from, size_t to)
         if (dump.lines[i].kind != DATA)
             continue;
         const char *after = groups_end(dump, i);
-        if (trimmed(Line{after, static_cast<size_t>(line_end(dump, i) - after), 0}).length > 0)
+        if (trimmed(line_of(after, static_cast<size_t>(line_end(dump, i) - after), 0)).length > 0)
             return 1;
     }
     return 0;

@@ -201,7 +201,7 @@ int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_
             continue;
         // What follows the groups: the text column, or nothing.
         const int fits = has_text ? column_fits(dump, after, end, bytes->data + start, n)
-                                  : trimmed(Line{after, static_cast<size_t>(end - after), 0}).length == 0;
+                                  : trimmed(line_of(after, static_cast<size_t>(end - after), 0)).length == 0;
         if (!fits)
             continue;
         ++fits_found;

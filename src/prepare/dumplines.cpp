@@ -149,7 +149,7 @@ DumpLine scan_line(Line raw)
     DumpLine d{0, 0, 0, OTHER, 0, 0, 0};
     const size_t stamp = time_stamp(line);
     if (stamp > 0) {
-        line = trimmed(Line{line.text + stamp, line.length - stamp, line.number});
+        line = trimmed(line_of(line.text + stamp, line.length - stamp, line.number));
         d.stamped = 1;
     }
     if (line.length == 0) {

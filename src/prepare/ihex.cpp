@@ -21,17 +21,17 @@ Verdict intel_hex_pass(const Text *text, Image *image, char *why, size_t room)
         const Line line = trimmed(text->lines[i]);
         if (line.text[0] != ':') {
             if (records == 0) {
-                snprintf(why, room, "line %zu: not a record, which starts with ':'", line.number);
+                snprintf(why, room, "line %zu: not a record, which starts with ':'", static_cast<size_t>(line.number));
                 return DOES_NOT_APPLY;
             }
-            snprintf(why, room, "line %zu: not a record: each line starts with ':'", line.number);
+            snprintf(why, room, "line %zu: not a record: each line starts with ':'", static_cast<size_t>(line.number));
             verdict = REFUSED;
             break;
         }
         ++records;
         if (end_line != 0) {
             snprintf(why, room, "line %zu: a record after the end-of-file record of line %zu",
-                     line.number, end_line);
+                     static_cast<size_t>(line.number), end_line);
             verdict = REFUSED;
             break;
         }
@@ -40,7 +40,7 @@ Verdict intel_hex_pass(const Text *text, Image *image, char *why, size_t room)
         const size_t n = got < 0 ? 0 : static_cast<size_t>(got);
         if (got < 0 || n < 5 || n != static_cast<size_t>(r[0]) + 5) {
             snprintf(why, room, "line %zu: the record is %s: its length byte says %u data bytes",
-                     line.number, got < 0 ? "not whole hex pairs" : "short or long",
+                     static_cast<size_t>(line.number), got < 0 ? "not whole hex pairs" : "short or long",
                      n > 0 ? r[0] : 0);
             verdict = REFUSED;
             break;
@@ -50,7 +50,7 @@ Verdict intel_hex_pass(const Text *text, Image *image, char *why, size_t room)
             sum += r[k];
         if ((sum & 0xFF) != 0) {
             snprintf(why, room, "line %zu: bad checksum %02X, the record's bytes want %02X",
-                     line.number, r[n - 1], (0x100 - ((sum - r[n - 1]) & 0xFF)) & 0xFF);
+                     static_cast<size_t>(line.number), r[n - 1], (0x100 - ((sum - r[n - 1]) & 0xFF)) & 0xFF);
             verdict = REFUSED;
             break;
         }
@@ -62,7 +62,7 @@ Verdict intel_hex_pass(const Text *text, Image *image, char *why, size_t room)
         if (type > 5 || length != wanted[type]) {
             snprintf(why, room, type > 5 ? "line %zu: record type %02X is none of 00 to 05"
                                          : "line %zu: a record of type %02X with the wrong length",
-                     line.number, type);
+                     static_cast<size_t>(line.number), type);
             verdict = REFUSED;
             break;
         }

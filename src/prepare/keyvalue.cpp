@@ -36,7 +36,7 @@ int json_field(Line line, Line *key, Line *value)
     const char *close = static_cast<const char *>(memchr(line.text + 1, '"', line.length - 1));
     if (close == nullptr || memchr(line.text, '\\', line.length) != nullptr)
         return 0;
-    *key = Line{line.text + 1, static_cast<size_t>(close - line.text - 1), line.number};
+    *key = line_of(line.text + 1, static_cast<size_t>(close - line.text - 1), line.number);
     const char *c = close + 1;
     while (c < end && is_blank(*c))
         ++c;
@@ -50,7 +50,7 @@ int json_field(Line line, Line *key, Line *value)
         --end;
     if (end - c < 2 || *c != '"' || end[-1] != '"' || memchr(c + 1, '"', static_cast<size_t>(end - c - 2)))
         return 0;
-    *value = Line{c + 1, static_cast<size_t>(end - c - 2), line.number};
+    *value = line_of(c + 1, static_cast<size_t>(end - c - 2), line.number);
     return key->length > 0;
 }
 
@@ -67,8 +67,8 @@ int key_line(Line line, Line *key, Line *value)
         ++at;
     if (at == line.length)
         return 0;
-    *key = trimmed(Line{line.text, at, line.number});
-    *value = trimmed(Line{line.text + at + 1, line.length - at - 1, line.number});
+    *key = trimmed(line_of(line.text, at, line.number));
+    *value = trimmed(line_of(line.text + at + 1, line.length - at - 1, line.number));
     int plain = key->length > 0;
     for (size_t k = 0; k < key->length; ++k) {
         const unsigned char c = static_cast<unsigned char>(key->text[k]);
@@ -102,7 +102,7 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
         ++lines;
-        Line key{nullptr, 0, 0}, value{nullptr, 0, 0};
+        Line key = line_of(nullptr, 0, 0), value{nullptr, 0, 0};
         Bytes bytes{nullptr, 0, 0};
         int hex = key_line(line, &key, &value) ? 1 : 0;
         if (hex > 0)

@@ -7,6 +7,7 @@
 // naming the line that breaks it.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // A growing run of bytes; size and room count bytes.
@@ -24,11 +25,18 @@ void bytes_free(Bytes *bytes);
 // 1 when both hold the same bytes.
 int bytes_equal(const Bytes &a, const Bytes &b);
 
+// One for every line of the text, so kept to 16 bytes: the text is at
+// most three halves of MAX_INPUT bytes, and so are its length and its
+// count of lines.
 struct Line {
     const char *text;  // not NUL-terminated
-    size_t length;     // without its line end
-    size_t number;     // from 1
+    uint32_t length;   // without its line end
+    uint32_t number;   // from 1
 };
+inline Line line_of(const char *text, size_t length, size_t number)
+{
+    return Line{text, static_cast<uint32_t>(length), static_cast<uint32_t>(number)};
+}
 
 struct Text {
     char *data;           // the decoded text, UTF-8 or the single-byte page's bytes

@@ -46,17 +46,17 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
         if (value >= end || *value != ':')
             continue;
         ++value;
-        Line name{line.text, static_cast<size_t>(eq - line.text), line.number};
+        Line name = line_of(line.text, static_cast<size_t>(eq - line.text), line.number);
         if (name.length >= 2 && name.text[0] == '"' && name.text[name.length - 1] == '"')
             ++name.text, name.length -= 2;
         // The pairs, over the lines a backslash continues onto.
         Bytes bytes{nullptr, 0, 0};
-        Line part{value, static_cast<size_t>(end - value), line.number};
+        Line part = line_of(value, static_cast<size_t>(end - value), line.number);
         for (;;) {
             const int more = part.length > 0 && part.text[part.length - 1] == '\\';
-            Line pairs = trimmed(Line{part.text, part.length - (more ? 1 : 0), part.number});
+            Line pairs = trimmed(line_of(part.text, part.length - (more ? 1 : 0), part.number));
             if (more && (pairs.length == 0 || pairs.text[pairs.length - 1] != ',')) {
-                snprintf(why, room, "line %zu: a continued value must end in a comma", part.number);
+                snprintf(why, room, "line %zu: a continued value must end in a comma", static_cast<size_t>(part.number));
                 verdict = REFUSED;
                 break;
             }
@@ -72,7 +72,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
                 break;
             }
             if (verdict != HOLDS || hex == 0 || (tokens > 0 && (last != 2 || (tokens > 1 && widths != 2)))) {
-                snprintf(why, room, "line %zu: not pairs of digits with commas between", part.number);
+                snprintf(why, room, "line %zu: not pairs of digits with commas between", static_cast<size_t>(part.number));
                 verdict = REFUSED;
                 break;
             }
@@ -80,7 +80,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
                 break;
             if (++i == text->count) {
                 snprintf(why, room, "line %zu: continued onto a line the file does not have",
-                         part.number);
+                         static_cast<size_t>(part.number));
                 verdict = REFUSED;
                 break;
             }

@@ -24,18 +24,18 @@ Verdict s_record_pass(const Text *text, Image *image, char *why, size_t room)
         if (line.length < 2 || line.text[0] != 'S' || line.text[1] < '0' || line.text[1] > '9') {
             if (records == 0) {
                 snprintf(why, room, "line %zu: not a record, which starts with S and a digit",
-                         line.number);
+                         static_cast<size_t>(line.number));
                 return DOES_NOT_APPLY;
             }
             snprintf(why, room, "line %zu: not a record: each line starts with S0 to S9",
-                     line.number);
+                     static_cast<size_t>(line.number));
             verdict = REFUSED;
             break;
         }
         ++records;
         if (end_line != 0) {
             snprintf(why, room, "line %zu: a record after the termination record of line %zu",
-                     line.number, end_line);
+                     static_cast<size_t>(line.number), end_line);
             verdict = REFUSED;
             break;
         }
@@ -46,7 +46,7 @@ Verdict s_record_pass(const Text *text, Image *image, char *why, size_t room)
         const size_t address_bytes = ADDRESS_BYTES[type];
         if (got < 0 || n < 2 || n != static_cast<size_t>(r[0]) + 1 || r[0] < address_bytes + 1) {
             snprintf(why, room, "line %zu: the record is %s: its count byte says %u bytes follow",
-                     line.number, got < 0 ? "not whole hex pairs" : "short or long",
+                     static_cast<size_t>(line.number), got < 0 ? "not whole hex pairs" : "short or long",
                      n > 0 ? r[0] : 0);
             verdict = REFUSED;
             break;
@@ -56,12 +56,12 @@ Verdict s_record_pass(const Text *text, Image *image, char *why, size_t room)
             sum += r[k];
         if ((~sum & 0xFF) != r[n - 1]) {
             snprintf(why, room, "line %zu: bad checksum %02X, the record's bytes want %02X",
-                     line.number, r[n - 1], ~sum & 0xFF);
+                     static_cast<size_t>(line.number), r[n - 1], ~sum & 0xFF);
             verdict = REFUSED;
             break;
         }
         if (type == 4) {
-            snprintf(why, room, "line %zu: S4 is a reserved record type", line.number);
+            snprintf(why, room, "line %zu: S4 is a reserved record type", static_cast<size_t>(line.number));
             verdict = REFUSED;
             break;
         }
@@ -76,7 +76,7 @@ Verdict s_record_pass(const Text *text, Image *image, char *why, size_t room)
                 verdict = NO_MEMORY;
         } else if ((type == 5 || type == 6) && address != data_records) {
             snprintf(why, room, "line %zu: the count record counts %llu data records, not %zu",
-                     line.number, address, data_records);
+                     static_cast<size_t>(line.number), address, data_records);
             verdict = REFUSED;
         } else if (type >= 7) {
             end_line = line.number;

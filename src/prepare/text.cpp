@@ -213,7 +213,7 @@ int decode_input(Bytes *input, Text *text, char *why, size_t room)
                 i = lf != nullptr ? static_cast<size_t>(lf - text->data) : length;
             }
             ++number;
-            const Line line{text->data + start, i - start, number};
+            const Line line = line_of(text->data + start, i - start, number);
             if (trimmed(line).length > 0) {
                 if (pass == 0)
                     ++kept;
