@@ -58,8 +58,9 @@ int array_opening(Line line, Line *name, char *close, const char **after)
     return 1;
 }
 
-// A length line for `name`: "... name_len = 300;" with its number.
-int length_line(Line line, const char *name, long long *length)
+// A length line for `name`: "... name_len = 300;", its digits in `digits`,
+// as many as there are, so that the message shows the number as written.
+int length_line(Line line, const char *name, Line *digits)
 {
     char key[160];
     snprintf(key, sizeof key, "%s_len", name);
@@ -78,14 +79,12 @@ int length_line(Line line, const char *name, long long *length)
         ++c;
         while (c < end && is_blank(*c))
             ++c;
-        char digits[32];
-        size_t n = 0;
-        while (c < end && isdigit(static_cast<unsigned char>(*c)) && n + 1 < sizeof digits)
-            digits[n++] = *c++;
-        digits[n] = '\0';
-        if (n == 0)
+        const char *first = c;
+        while (c < end && isdigit(static_cast<unsigned char>(*c)))
+            ++c;
+        if (c == first)
             return 0;
-        *length = atoll(digits);
+        *digits = line_of(first, static_cast<size_t>(c - first), line.number);
         return 1;
     }
     return 0;
@@ -294,16 +293,19 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         char plain[128];
         snprintf(plain, sizeof plain, "%.*s", static_cast<int>(name.length), name.text);
         for (size_t k = j + 1; k < text->count; ++k) {
-            long long length = 0;
+            Line digits{nullptr, 0, 0};
             Line next_name;
             char next_close = 0;
             const char *next_after = nullptr;
             if (array_opening(trimmed(text->lines[k]), &next_name, &next_close, &next_after))
                 break;
-            if (length_line(text->lines[k], plain, &length)) {
-                if (length < 0 || static_cast<unsigned long long>(length) != bytes.size) {
-                    snprintf(why, room, "line %zu: %s_len says %lld bytes, the array holds %zu",
-                             static_cast<size_t>(text->lines[k].number), plain, length, bytes.size);
+            if (length_line(text->lines[k], plain, &digits)) {
+                // A number too large for 64 bits is no count of these bytes.
+                unsigned long long length = 0;
+                if (!number_in_base(digits.text, digits.length, 10, &length) || length != bytes.size) {
+                    snprintf(why, room, "line %zu: %s_len says %.*s bytes, the array holds %zu",
+                             static_cast<size_t>(text->lines[k].number), plain,
+                             static_cast<int>(digits.length), digits.text, bytes.size);
                     verdict = REFUSED;
                 }
                 break;
