@@ -164,12 +164,13 @@ Verdict read_c_string(const Text *text, Reading *reading, char *why, size_t room
             return NO_MEMORY;
         if (piece == 0) {
             // Before its first byte, it may be an array's declaration.
-            const int begun = reading->bytes.size > 0;
+            const int begun = reading->bytes.size > 0, on_it = reading->bytes.size > before;
             reading->bytes.size = 0;
             snprintf(why, room,
                      !begun  ? "line %zu: no array opens, as name[] = { or name = [, and no string of "
                                "\\x escapes"
                      : ended ? "line %zu: more after the string's end"
+                     : on_it ? "line %zu: more on it than a string of \\x escapes"
                              : "line %zu: not a line of the string of \\x escapes before it",
                      static_cast<size_t>(line.number));
             return begun ? REFUSED : DOES_NOT_APPLY;
