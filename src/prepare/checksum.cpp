@@ -78,7 +78,8 @@ int tagged_digest(Line line, Bytes *bytes, Line *name)
     close -= 2;
     if (close > 0 && line.text[close - 1] == ' ')
         --close;
-    if (close <= open + 1 || line.text[close - 1] != ')')
+    // A name between the brackets: every tool writes one, "-" for its input.
+    if (close <= open + 2 || line.text[close - 1] != ')')
         return 0;
     const size_t digits = line.length - digest;
     if (digits != tagged_digits(line.text, algorithm) || !append_hex_digits(bytes, line.text + digest, digits))
@@ -124,6 +125,7 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
     const char *pending_name = nullptr;
     size_t pending_length = 0;
     size_t lines = 0;
+    size_t unknown = 0;  // the first heading of an algorithm this does not know
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
         ++lines;
@@ -167,19 +169,17 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         while (first_word < line.length && (hex_value(line.text[first_word]) >= 0 ||
                                             (line.text[first_word] >= 'A' && line.text[first_word] <= 'Z')))
             ++first_word;
-        const char *hash_of = first_word > 0 && digits_of(line.text, first_word) != 0
-                                  ? find_in_line(line, " hash of ")
-                                  : nullptr;
+        const char *hash_of = first_word > 0 ? find_in_line(line, " hash of ") : nullptr;
         if (hash_of == line.text + first_word && first_word > 0 && line.text[line.length - 1] == ':') {
-            expect_digits = digits_of(line.text, static_cast<size_t>(hash_of - line.text));
+            // One of an algorithm it does not know is passed, and named if
+            // nothing else is read.
+            expect_digits = digits_of(line.text, first_word);
+            if (expect_digits == 0 && unknown == 0)
+                unknown = line.number;
             pending_name = hash_of + 9;
             pending_length = static_cast<size_t>(line.text + line.length - 1 - pending_name);
             if (pending_length > 5 && strncmp(pending_name, "file ", 5) == 0)
                 pending_name += 5, pending_length -= 5;
-            if (expect_digits == 0) {
-                snprintf(why, room, "line %zu: a digest of an algorithm this does not know", static_cast<size_t>(line.number));
-                verdict = REFUSED;
-            }
             continue;
         }
         Line tagged_name;
@@ -219,6 +219,13 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         snprintf(why, room, "the file ends before the digest its last heading announces");
         verdict = REFUSED;
     }
+    if (verdict == HOLDS && values.count == 0)
+        snprintf(why, room,
+                 unknown != 0 ? "line %zu: certutil's heading of a digest of an algorithm this does not "
+                                "know"
+                              : "no line is a checksum: DIGEST  NAME, ALGORITHM (NAME) = DIGEST, or "
+                                "certutil's heading and digest",
+                 unknown);
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "checksum of the file", reading, why, room);
     if (verdict == HOLDS) {
