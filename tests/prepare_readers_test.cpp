@@ -138,3 +138,59 @@ TEST(Readers, EachFixtureHeldByOneReaderOrRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// UTF-16 text is decoded a piece of 4096 units at a time: a pair's halves
+// on either side of a piece's end, and a half alone, as in one go.
+struct Utf16Row {
+    const char *name;
+    std::vector<unsigned> units;  // after a little-endian byte-order mark
+    std::string utf8;
+};
+
+std::vector<unsigned> ascii_units(size_t count, unsigned unit)
+{
+    return std::vector<unsigned>(count, unit);
+}
+
+class Utf16 : public testing::TestWithParam<Utf16Row> {};
+
+TEST_P(Utf16, DecodesAsInOneGo)
+{
+    const Utf16Row &row = GetParam();
+    std::string bytes = "\xFF\xFE";
+    for (unsigned u : row.units) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    Text text{};
+    char why[300] = "";
+    ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &text,
+                          why, sizeof why),
+              1)
+        << why;
+    EXPECT_EQ(std::string(text.data), row.utf8);
+    text_free(&text);
+}
+
+std::vector<unsigned> with(std::vector<unsigned> units, std::initializer_list<unsigned> more)
+{
+    units.insert(units.end(), more);
+    return units;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, Utf16,
+    testing::Values(
+        Utf16Row{"PairAcrossAPiecesEnd", with(ascii_units(4095, 'a'), {0xD83D, 0xDE00, 'b'}),
+                 std::string(4095, 'a') + "\xF0\x9F\x98\x80" + "b"},
+        Utf16Row{"PairAtAPiecesStart", with(ascii_units(4096, 'a'), {0xD83D, 0xDE00}),
+                 std::string(4096, 'a') + "\xF0\x9F\x98\x80"},
+        Utf16Row{"HalfAloneAtTheEnd", with(ascii_units(4095, 'a'), {0xD83D}),
+                 std::string(4095, 'a') + "\xED\xA0\xBD"},
+        Utf16Row{"HalfAloneBeforeAPiecesEnd", with(ascii_units(4095, 'a'), {0xD83D, 'b'}),
+                 std::string(4095, 'a') + "\xED\xA0\xBD" + "b"}),
+    [](const testing::TestParamInfo<Utf16Row> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -86,25 +86,35 @@ int all_ascii(const unsigned char *s, size_t size)
     return 1;
 }
 
-// UTF-16 units to UTF-8, into a new buffer; its size in *size.
+// UTF-16 units to UTF-8, into a new buffer; its size in *size. The units
+// go through a small buffer a piece at a time, so that the input is held
+// once beside the text; a pair's first half waits for its second.
 char *utf16_to_utf8(const unsigned char *input, size_t size, int big_endian, size_t *out_size)
 {
     const size_t units = size / 2;
-    wchar_t *wide = static_cast<wchar_t *>(malloc((units + 1) * sizeof(wchar_t)));
     char *utf8 = static_cast<char *>(malloc(units * 3 + 1));
-    if (wide == nullptr || utf8 == nullptr) {
-        free(wide);
-        free(utf8);
+    if (utf8 == nullptr)
         return nullptr;
+    const size_t PIECE = 4096;
+    wchar_t wide[PIECE + 1];
+    size_t done = 0, written = 0;
+    while (done < units) {
+        size_t n = units - done < PIECE ? units - done : PIECE;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned first = input[2 * (done + i)], second = input[2 * (done + i) + 1];
+            wide[i] = static_cast<wchar_t>(big_endian ? first << 8 | second : second << 8 | first);
+        }
+        const unsigned last = static_cast<unsigned>(wide[n - 1]) & 0xFFFF;
+        if (done + n < units && n > 1 && last >= 0xD800 && last < 0xDC00)
+            --n;
+        written += utf8_from_utf16(wide, n, utf8 + written);
+        done += n;
     }
-    for (size_t i = 0; i < units; ++i) {
-        const unsigned first = input[2 * i], second = input[2 * i + 1];
-        wide[i] = static_cast<wchar_t>(big_endian ? first << 8 | second : second << 8 | first);
-    }
-    wide[units] = L'\0';
-    *out_size = utf8_from_utf16(wide, units, utf8);
-    free(wide);
-    return utf8;
+    utf8[written] = '\0';
+    *out_size = written;
+    // What UTF-8 did not use goes back, where its pages were never touched.
+    char *fitted = static_cast<char *>(realloc(utf8, written + 1));
+    return fitted != nullptr ? fitted : utf8;
 }
 
 }  // namespace
