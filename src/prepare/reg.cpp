@@ -20,8 +20,13 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
                         size_t room)
 {
     size_t i = 0;  // blank lines are not kept: the first is the heading
-    if (i == text->count || !is_heading(trimmed(text->lines[i])))
+    if (i == text->count || !is_heading(trimmed(text->lines[i]))) {
+        snprintf(why, room,
+                 "line %zu: not regedit's heading, \"Windows Registry Editor Version 5.00\" or "
+                 "REGEDIT4",
+                 i < text->count ? static_cast<size_t>(text->lines[i].number) : static_cast<size_t>(1));
         return DOES_NOT_APPLY;
+    }
     Values values;
     values_init(&values);
     Verdict verdict = HOLDS;
@@ -90,6 +95,8 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
             verdict = NO_MEMORY;
         bytes_free(&bytes);
     }
+    if (verdict == HOLDS && values.count == 0)
+        snprintf(why, room, "no value of hex: or hex(N): under regedit's heading");
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "registry value", reading, why, room);
     if (verdict == HOLDS) {
