@@ -12,7 +12,7 @@ here=$(dirname "$(realpath "$0")")
 fixtures=$here/prepare_fixtures
 write=0
 [ "${1:-}" = --write ] && write=1
-for tool in xxd od hexdump basenc objcopy objdump readelf gdb cc python3 openssl md5sum sha1sum sha224sum sha256sum sha384sum sha512sum; do
+for tool in xxd od hexdump basenc objcopy objdump readelf gdb cc python3 openssl iconv md5sum sha1sum sha224sum sha256sum sha384sum sha512sum; do
   command -v "$tool" > /dev/null || { echo "no $tool: the fixtures cannot be made here"; exit 2; }
 done
 work=$(mktemp -d)
