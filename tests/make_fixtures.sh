@@ -6,7 +6,8 @@
 # otherwise, which the table must then be read against. With --write it
 # writes them, and the tools' versions into prepare_fixtures/versions.txt.
 # Run by hand where the tools are: xxd, od, hexdump, basenc, objcopy, objdump, gdb,
-# readelf, cc, python3, openssl. Usage: make_fixtures.sh [--write]
+# readelf, cc, python3, openssl, iconv and the coreutils checksum tools.
+# Usage: make_fixtures.sh [--write]
 set -u
 here=$(dirname "$(realpath "$0")")
 fixtures=$here/prepare_fixtures
