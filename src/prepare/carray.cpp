@@ -243,7 +243,8 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         Line part = line_of(after, static_cast<size_t>(line.text + line.length - after), line.number);
         for (;;) {
             const char *bracket = static_cast<const char *>(memchr(part.text, close, part.length));
-            Line inside = line_of(part.text, bracket != nullptr ? static_cast<size_t>(bracket - part.text) : part.length, part.number);
+            const size_t before = bracket != nullptr ? static_cast<size_t>(bracket - part.text) : part.length;
+            Line inside = line_of(part.text, before, part.number);
             size_t widths = 0, last = 0, tokens = 0;
             if (trimmed(inside).length > 0) {
                 const Line t = trimmed(inside);

@@ -198,7 +198,8 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
             Line after = trimmed(line_of(line.text + word, line.length - word, line.number));
             const size_t digits = leading_digest(after, &bytes, &rest);
             if (digits == named && rest < after.text + after.length && is_blank(*rest)) {
-                const Line path = trimmed(line_of(rest, static_cast<size_t>(after.text + after.length - rest), 0));
+                const size_t left = static_cast<size_t>(after.text + after.length - rest);
+                const Line path = trimmed(line_of(rest, left, 0));
                 if (!values_add(&values, path.text, path.length, line.number, &bytes, 1))
                     verdict = NO_MEMORY;
             }

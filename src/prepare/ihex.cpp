@@ -21,10 +21,12 @@ Verdict intel_hex_pass(const Text *text, Image *image, char *why, size_t room)
         const Line line = trimmed(text->lines[i]);
         if (line.text[0] != ':') {
             if (records == 0) {
-                snprintf(why, room, "line %zu: not a record, which starts with ':'", static_cast<size_t>(line.number));
+                snprintf(why, room, "line %zu: not a record, which starts with ':'",
+                         static_cast<size_t>(line.number));
                 return DOES_NOT_APPLY;
             }
-            snprintf(why, room, "line %zu: not a record: each line starts with ':'", static_cast<size_t>(line.number));
+            snprintf(why, room, "line %zu: not a record: each line starts with ':'",
+                     static_cast<size_t>(line.number));
             verdict = REFUSED;
             break;
         }

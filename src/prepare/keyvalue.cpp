@@ -102,7 +102,7 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
         const Line line = trimmed(text->lines[i]);
         ++lines;
-        Line key = line_of(nullptr, 0, 0), value{nullptr, 0, 0};
+        Line key{nullptr, 0, 0}, value{nullptr, 0, 0};
         Bytes bytes{nullptr, 0, 0};
         int hex = key_line(line, &key, &value) ? 1 : 0;
         if (hex > 0)

@@ -216,8 +216,8 @@ int read_input(const Options &options, Bytes *input, FILE **stream)
         say_about("cannot open ", options.input, " for reading");
         return 0;
     }
-    // Read straight into the input's own room, a piece at a time; one byte
-    // past MAX_INPUT is enough to know it is too large.
+    // Read straight into the input's own room, a piece at a time, and no
+    // piece more once it is past MAX_INPUT.
     const size_t PIECE = 65536;
     size_t n = 0;
     int read = 1;

@@ -61,7 +61,8 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
             const int more = part.length > 0 && part.text[part.length - 1] == '\\';
             Line pairs = trimmed(line_of(part.text, part.length - (more ? 1 : 0), part.number));
             if (more && (pairs.length == 0 || pairs.text[pairs.length - 1] != ',')) {
-                snprintf(why, room, "line %zu: a continued value must end in a comma", static_cast<size_t>(part.number));
+                snprintf(why, room, "line %zu: a continued value must end in a comma",
+                         static_cast<size_t>(part.number));
                 verdict = REFUSED;
                 break;
             }
@@ -77,7 +78,8 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
                 break;
             }
             if (verdict != HOLDS || hex == 0 || (tokens > 0 && (last != 2 || (tokens > 1 && widths != 2)))) {
-                snprintf(why, room, "line %zu: not pairs of digits with commas between", static_cast<size_t>(part.number));
+                snprintf(why, room, "line %zu: not pairs of digits with commas between",
+                         static_cast<size_t>(part.number));
                 verdict = REFUSED;
                 break;
             }
