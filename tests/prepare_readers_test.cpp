@@ -103,10 +103,14 @@ TEST(Readers, EachFixtureHeldByOneReaderOrRefused)
         const std::string input = slurp(folder + "/" + name + ".txt");
         Text text;
         char why[512] = "";
-        ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(input.data()), input.size(),
-                              &text, why, sizeof why),
-                  1)
-            << why;
+        const int decoded = decode_text(reinterpret_cast<const unsigned char *>(input.data()),
+                                        input.size(), &text, why, sizeof why);
+        // A text refused as it is decoded is refused before any reader.
+        if (decoded == -1 && refused) {
+            EXPECT_NE(std::string(why).find(expected.substr(8)), std::string::npos) << why;
+            continue;
+        }
+        ASSERT_EQ(decoded, 1) << why;
         size_t holding = 0, refusing = 0, other_bytes = 0;
         std::string holders, refusers;
         for (size_t k = 0; k < KIND_COUNT; ++k) {
