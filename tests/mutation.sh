@@ -123,14 +123,20 @@ worker() {  # number; the changes come on standard input
 list_changes "$@" > "$out/changes.txt"
 total=$(wc -l < "$out/changes.txt")
 echo "$total changes over $*; $jobs builds at once, in $out"
+pids=()
 for ((k = 0; k < jobs; k++)); do
   awk -v k="$k" -v jobs="$jobs" '(NR - 1) % jobs == k' "$out/changes.txt" | worker "$k" > "$out/results$k.txt" &
+  pids+=($!)
 done
-wait
+# A worker that could not start tried none of its changes: the run proves
+# nothing, and fails.
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
 cat "$out"/results*.txt > "$out/results.txt"
 
 # The verdicts, keyed by file, change and the line's text.
-status=0
 awk -F '\t' -v verdicts="$verdicts" '
   BEGIN {
     while ((getline row < verdicts) > 0) {
