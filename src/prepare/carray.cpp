@@ -170,7 +170,7 @@ Verdict read_c_string(const Text *text, Reading *reading, char *why, size_t room
                      !begun  ? "line %zu: no array opens, as name[] = { or name = [, and no string of "
                                "\\x escapes"
                      : ended ? "line %zu: more after the string's end"
-                     : on_it ? "line %zu: more on it than a string of \\x escapes"
+                     : on_it ? "line %zu: not whole strings of \\x escapes alone"
                              : "line %zu: not a line of the string of \\x escapes before it",
                      static_cast<size_t>(line.number));
             return begun ? REFUSED : DOES_NOT_APPLY;
