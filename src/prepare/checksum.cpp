@@ -147,11 +147,13 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
             continue;
         if (expect_digits != 0) {
             // certutil: the digest alone, in pairs apart on older Windows.
-            char joined[260];
+            // Ended as a line of the text is, so that nothing past it is read.
+            char joined[261];
             size_t n = 0;
-            for (size_t k = 0; k < line.length && n < sizeof joined; ++k)
+            for (size_t k = 0; k < line.length && n + 1 < sizeof joined; ++k)
                 if (!is_blank(line.text[k]))
                     joined[n++] = line.text[k];
+            joined[n] = '\0';
             size_t digits = leading_digest(line_of(joined, n, line.number), &bytes, &rest);
             if (digits != expect_digits || rest != joined + n) {
                 snprintf(why, room, "line %zu: not the %zu-digit digest its line before announces",
