@@ -241,9 +241,9 @@ int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
     return append_hex_digits(bytes, value.text + 2, value.length - 2) ? 1 : -1;
 }
 
-}  // namespace
-
-Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, char *why, size_t room)
+// The forms read whole before any line is judged: a UUID, psql's bytea,
+// runs cut across lines. DOES_NOT_APPLY when the text is none of them.
+Verdict read_whole_forms(const Text *text, Reading *reading, char *why, size_t room)
 {
     const int uuid = read_uuid(text, &reading->bytes);
     if (uuid != 0) {
@@ -265,124 +265,153 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
         reading->kind = "bare hex, its pairs cut across lines";
         return cut > 0 ? HOLDS : NO_MEMORY;
     }
-    // Each line is judged as it comes, so that nothing is kept for it.
-    Column column{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}};
-    size_t first_number = 0, first_width = 0;  // the first line's, and its first run's
-    size_t off_width = 0;  // the first line but the first with a run not the first line's width
-    size_t last_number = 0;
-    size_t lines = 0;
-    int several = 0;  // a line of more than one run
-    int columns = -1;  // whether the lines end in a text column, once known
-    char gap = 0;
-    Runs runs{0, 0, 0, 0, 1};
-    for (size_t i = 0; i < text->count; ++i) {
-        const Line line = text->lines[i];
-        // A * line stands for repeated lines of a dump: no bare hex.
-        const Line bare_line = trimmed(line);
-        if (bare_line.length == 1 && bare_line.text[0] == '*') {
-            snprintf(why, room, "line %zu: a * line, which only a dump with addresses has",
-                     static_cast<size_t>(line.number));
+    return DOES_NOT_APPLY;
+}
+
+// What the lines so far have shown, kept as each is judged.
+struct Seen {
+    Column column;
+    size_t first_number, first_width;  // the first line's, and its first run's
+    size_t off_width;  // the first line but the first with a run not the first line's width
+    size_t last_number;
+    size_t lines;
+    int several;  // a line of more than one run
+    int columns;  // whether the lines end in a text column, once known
+    char gap;
+    Runs runs;
+};
+
+// One line judged and its bytes read: HOLDS to go on, or why not.
+Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char *why, size_t room)
+{
+    const size_t number = line.number;
+    // A * line stands for repeated lines of a dump: no bare hex.
+    const Line bare_line = trimmed(line);
+    if (bare_line.length == 1 && bare_line.text[0] == '*') {
+        snprintf(why, room, "line %zu: a * line, which only a dump with addresses has", number);
+        return DOES_NOT_APPLY;
+    }
+    Shape shape{{0, 0, 0, 0, 0}, 0, first_digits(line)};
+    const size_t before = reading->bytes.size;
+    int bare = bare_line_with_column(line, single_byte, &reading->bytes, &shape.bare);
+    // A text column on every line, or on none.
+    if (bare > 0 && seen->columns != -1 && (bare == 2) != seen->columns)
+        bare = 0;
+    if (bare > 0)
+        seen->columns = bare == 2;
+    if (bare > 0 && shape.bare.gap == ':' && colon_then_blank(line)) {
+        snprintf(why, room, "line %zu: a colon and a blank after its first run, as after an address",
+                 number);
+        return seen->lines == 0 ? DOES_NOT_APPLY : REFUSED;
+    }
+    const BareShape &b = shape.bare;
+    // Runs of several widths on one line: an address column, or words (only
+    // the first may be short, Python's way, and only on the first line);
+    // another kind of gap than the lines before: no list of one kind.
+    const size_t rest = b.tokens > 2 ? b.middle : b.last;
+    const int mixed = b.middle == MIXED || (b.tokens > 1 && b.first != rest &&
+                                             !(seen->lines == 0 && b.first < rest) &&
+                                             !(b.tokens == 2 && b.last < b.first));
+    const int other_gap = bare > 0 && b.tokens > 1 && seen->gap != 0 && b.gap != seen->gap;
+    if (bare <= 0 || mixed || other_gap) {
+        if (bare < 0)
+            return NO_MEMORY;
+        if (seen->lines == 0) {
+            snprintf(why, room, "line %zu: not bare hex of one width", number);
             return DOES_NOT_APPLY;
         }
-        Shape shape{{0, 0, 0, 0, 0}, 0, first_digits(line)};
-        const size_t before = reading->bytes.size;
-        int bare = bare_line_with_column(line, text->single_byte, &reading->bytes, &shape.bare);
-        // A text column on every line, or on none.
-        if (bare > 0 && columns != -1 && (bare == 2) != columns)
-            bare = 0;
-        if (bare > 0)
-            columns = bare == 2;
-        if (bare > 0 && shape.bare.gap == ':' && colon_then_blank(line)) {
-            snprintf(why, room, "line %zu: a colon and a blank after its first run, as after an address",
-                     static_cast<size_t>(line.number));
-            if (lines == 0)
-                return DOES_NOT_APPLY;
-            return REFUSED;
-        }
-        const BareShape &b = shape.bare;
-        // Runs of several widths on one line: an address column, or words
-        // (only the first may be short, Python's way, and only on the first
-        // line); another kind of gap than the lines before: no list of one
-        // kind.
-        const size_t rest = b.tokens > 2 ? b.middle : b.last;
-        const int mixed = b.middle == MIXED || (b.tokens > 1 && b.first != rest &&
-                                                 !(lines == 0 && b.first < rest) &&
-                                                 !(b.tokens == 2 && b.last < b.first));
-        const int other_gap = bare > 0 && b.tokens > 1 && gap != 0 && b.gap != gap;
-        if (bare <= 0 || mixed || other_gap) {
-            if (bare < 0)
-                return NO_MEMORY;
-            if (lines == 0) {
-                snprintf(why, room, "line %zu: not bare hex of one width", static_cast<size_t>(line.number));
-                return DOES_NOT_APPLY;
-            }
-            snprintf(why, room,
-                     bare == 0 ? "line %zu: not bare hex like the lines before it"
-                     : mixed   ? "line %zu: runs of digits of more than one width"
-                                       : "line %zu: another kind of gap between its runs than the "
-                                         "lines before",
-                     static_cast<size_t>(line.number));
-            return REFUSED;
-        }
-        shape.bytes = reading->bytes.size - before - b.first / 2;
-        if (b.tokens > 1)
-            gap = b.gap, several = 1;
-        add_run(&runs, b.first);
-        if (b.tokens > 2)
-            add_run(&runs, b.middle);
-        if (b.tokens > 1)
-            add_run(&runs, b.last);
-        add_address(&column, shape, lines);
-        if (lines == 0)
-            first_number = line.number, first_width = b.first;
-        if (off_width == 0 && (b.first != first_width || (b.tokens > 2 && b.middle != first_width) ||
-                               (b.tokens > 1 && b.last != first_width)))
-            off_width = line.number;
-        last_number = line.number;
-        ++lines;
-    }
-    if (lines == 0)
-        return DOES_NOT_APPLY;
-    // Whatever the widths, a column of addresses makes it a dump, whose
-    // reader judges it.
-    if (several && address_column(column, lines)) {
         snprintf(why, room,
-                 "line %zu: the first run of every line is an address the next line's follows: a "
-                 "dump with addresses, no bare hex",
-                 first_number);
-        return DOES_NOT_APPLY;
+                 bare == 0 ? "line %zu: not bare hex like the lines before it"
+                 : mixed   ? "line %zu: runs of digits of more than one width"
+                           : "line %zu: another kind of gap between its runs than the lines before",
+                 number);
+        return REFUSED;
     }
-    // Every run of one width; the very last alone may be shorter, or on a
-    // single line the very first (Python groups from the right), not both.
-    // With several lines the first sets the width, as a reader sees it.
-    const size_t width = lines > 1 ? runs.first
+    shape.bytes = reading->bytes.size - before - b.first / 2;
+    if (b.tokens > 1)
+        seen->gap = b.gap, seen->several = 1;
+    add_run(&seen->runs, b.first);
+    if (b.tokens > 2)
+        add_run(&seen->runs, b.middle);
+    if (b.tokens > 1)
+        add_run(&seen->runs, b.last);
+    add_address(&seen->column, shape, seen->lines);
+    if (seen->lines == 0)
+        seen->first_number = number, seen->first_width = b.first;
+    const size_t w = seen->first_width;
+    if (seen->off_width == 0 &&
+        (b.first != w || (b.tokens > 2 && b.middle != w) || (b.tokens > 1 && b.last != w)))
+        seen->off_width = number;
+    seen->last_number = number;
+    ++seen->lines;
+    return HOLDS;
+}
+
+// The widths of all the runs: every run of one width; the very last alone
+// may be shorter, or on a single line the very first (Python groups from
+// the right), not both. With several lines the first sets the width, as a
+// reader sees it. Runs of 2, 4 or 8 bytes may be words.
+Verdict judge_widths(const Seen &seen, const Choice *choice, char *why, size_t room)
+{
+    const Runs &runs = seen.runs;
+    const size_t width = seen.lines > 1 ? runs.first
                          : runs.count >= 3 ? runs.inner
                          : runs.first > runs.last ? runs.first : runs.last;
     const int short_first = runs.first < width, short_last = runs.last < width;
-    Verdict verdict = HOLDS;
     if (!runs.inner_one || (runs.count >= 3 && runs.inner != width) || runs.last > width ||
         (short_first && short_last)) {
         // The first line whose runs are not the width: with several lines
         // the width is the first line's; one line is its own.
-        const size_t at = lines == 1 ? first_number : off_width != 0 ? off_width : last_number;
+        const size_t at = seen.lines == 1     ? seen.first_number
+                          : seen.off_width != 0 ? seen.off_width
+                                                : seen.last_number;
         snprintf(why, room, "line %zu: runs of digits of more than one width%s", at,
-                 several ? "" : " (each line but the last must be as long as the first)");
-        verdict = REFUSED;
+                 seen.several ? "" : " (each line but the last must be as long as the first)");
+        return REFUSED;
     }
     // Words, or bytes in file order: nothing in the text tells them apart
     // but a short run, which a dump of words never has.
-    if (verdict == HOLDS && several && (width == 4 || width == 8 || width == 16) && !short_first &&
-        !short_last && !choice->file_order) {
+    if (seen.several && (width == 4 || width == 8 || width == 16) && !short_first && !short_last &&
+        !choice->file_order) {
         snprintf(why, room,
                  "line %zu: runs of %zu digits, as od -An -x writes words of %zu bytes, whose byte "
                  "order the text does not hold, or bytes in file order, as Python's bytes.hex(' ', %zu) "
                  "does; --file-order reads them as bytes in file order",
-                 first_number, width, width / 2, width / 2);
-        verdict = REFUSED;
+                 seen.first_number, width, width / 2, width / 2);
+        return REFUSED;
     }
+    return HOLDS;
+}
+
+}  // namespace
+
+Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, char *why, size_t room)
+{
+    const Verdict whole = read_whole_forms(text, reading, why, room);
+    if (whole != DOES_NOT_APPLY)
+        return whole;
+    // Each line is judged as it comes, so that nothing is kept for it.
+    Seen seen{{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 0, 0, 0, 0, 0, 0, -1, 0, {0, 0, 0, 0, 1}};
+    for (size_t i = 0; i < text->count; ++i) {
+        const Verdict taken = take_line(text->lines[i], text->single_byte, &seen, reading, why, room);
+        if (taken != HOLDS)
+            return taken;
+    }
+    if (seen.lines == 0)
+        return DOES_NOT_APPLY;
+    // Whatever the widths, a column of addresses makes it a dump, whose
+    // reader judges it.
+    if (seen.several && address_column(seen.column, seen.lines)) {
+        snprintf(why, room,
+                 "line %zu: the first run of every line is an address the next line's follows: a "
+                 "dump with addresses, no bare hex",
+                 seen.first_number);
+        return DOES_NOT_APPLY;
+    }
+    const Verdict verdict = judge_widths(seen, choice, why, room);
     if (verdict == HOLDS) {
-        reading->kind = columns == 1 ? "bare hex with a text column" : "bare hex";
-        if (columns == 1) {
+        reading->kind = seen.columns == 1 ? "bare hex with a text column" : "bare hex";
+        if (seen.columns == 1) {
             reading->left_out_why = "";
             snprintf(reading->detail, sizeof reading->detail, "its text column shows its bytes");
         }
