@@ -44,7 +44,9 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
         for (size_t d = 0; full && d < most; d += 2) {
             const int high = hex_value(c[d]), low = hex_value(c[d + 1]);
             values |= high | low;
-            to[d / 2] = static_cast<unsigned char>(high << 4 | low);
+            // Shifted unsigned: a -1 is thrown away below, never shifted.
+            const unsigned pair = static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low);
+            to[d / 2] = static_cast<unsigned char>(pair);
         }
         if (full && values >= 0) {
             c += most;
