@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Utf16Row{"PairAcrossAPiecesEnd", with(ascii_units(4095, 'a'), {0xD83D, 0xDE00, 'b'}),
                  std::string(4095, 'a') + "\xF0\x9F\x98\x80" + "b"},
+        Utf16Row{"LowestPairAcrossAPiecesEnd", with(ascii_units(4095, 'a'), {0xD800, 0xDC00}),
+                 std::string(4095, 'a') + "\xF0\x90\x80\x80"},
         Utf16Row{"PairAtAPiecesStart", with(ascii_units(4096, 'a'), {0xD83D, 0xDE00}),
                  std::string(4096, 'a') + "\xF0\x9F\x98\x80"},
         Utf16Row{"HalfAloneAtTheEnd", with(ascii_units(4095, 'a'), {0xD83D}),
