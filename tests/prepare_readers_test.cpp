@@ -108,6 +108,7 @@ TEST(Readers, EachFixtureHeldByOneReaderOrRefused)
         // A text refused as it is decoded is refused before any reader.
         if (decoded == -1 && refused) {
             EXPECT_NE(std::string(why).find(expected.substr(8)), std::string::npos) << why;
+            text_free(&text);
             continue;
         }
         ASSERT_EQ(decoded, 1) << why;
