@@ -42,6 +42,15 @@ row "the new file cannot take OUTPUT's place" "MoveFileExW:1:17" "MoveFileExW #1
   "cannot put the new file"
 row "OUTPUT cannot be told from INPUT" "CreateFileW:1:5" "CreateFileW #1 on out.bin" \
   "cannot be told apart"
+# A link, which wine cannot make: the name's attributes say it is one, and
+# the name it leads to is staged.
+row "whether OUTPUT is a link cannot be told" "GetFileAttributesW:1:5" \
+  "GetFileAttributesW #1 on out.bin" "cannot tell what 'out.bin' is"
+row "the file a link leads to cannot be named" \
+  "GetFileAttributesW:1:attributes=420 GetFinalPathNameByHandleW:1:5" \
+  "GetFinalPathNameByHandleW #1 on out.bin" "cannot tell what 'out.bin' is"
+row "a link that leads nowhere" "GetFileAttributesW:1:attributes=420 CreateFileW:2:2" \
+  "CreateFileW #2 on out.bin" "cannot tell what 'out.bin' is"
 row "no memory for the arguments" "malloc:1:12" "malloc #1" "out of memory"
 
 # Memory running out from any point on: the run says so and ends with
@@ -64,6 +73,24 @@ for n in $(seq 1 40); do
 done
 [ "$made" -gt 2 ] && ok "memory running out from each of the first 40 uses on ($made made to fail)" ||
   fail "memory ran out in only $made runs"
+
+# A link as OUTPUT: the file it leads to is replaced in its own folder, and
+# the link stays as it was.
+printf 'old' > out.bin
+printf 'older' > real.bin
+rm -f faults.log
+ORVALINTH_FAULTS="GetFileAttributesW:1:attributes=420 GetFinalPathNameByHandleW:1:name=real.bin" \
+  ORVALINTH_FAULT_LOG=faults.log "$prog" dump.txt out.bin > shown.txt 2> said.txt
+status=$?
+if [ "$status" -eq 0 ] && [ "$(cat real.bin)" = 48656c6c6f2c20776f726c64210a ] &&
+   [ "$(cat out.bin)" = old ] && [ -z "$(ls | grep '\.tmp$')" ] &&
+   tr -d '\r' < faults.log | grep -q '^GetFinalPathNameByHandleW #1 staged on out.bin'; then
+  ok "a link as OUTPUT: the file it leads to replaced, the link kept"
+else
+  fail "a link as OUTPUT: status $status, out.bin $(cat out.bin), real.bin $(cat real.bin)"
+  cat said.txt faults.log
+fi
+rm -f real.bin
 
 # A read-only OUTPUT is kept, as orvalinth keeps one.
 printf 'old' > out.bin

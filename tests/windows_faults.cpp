@@ -34,6 +34,8 @@ enum Call {
     GET_FILE_INFORMATION_EX,
     GET_CONSOLE_OUTPUT_CP,
     WRITE_FILE,
+    GET_FILE_ATTRIBUTES,
+    GET_FINAL_PATH,
     CALLS
 };
 
@@ -42,10 +44,11 @@ const char *const CALL_NAMES[CALLS] = {
     "fputs",       "fflush",         "fclose",      "malloc",
     "_get_osfhandle", "GetFileType", "GetFileInformationByHandle", "CreateFileW",
     "CloseHandle", "GetStdHandle",   "GetConsoleMode", "WriteConsoleW", "MoveFileExW",
-    "GetFileInformationByHandleEx", "GetConsoleOutputCP", "WriteFile"};
+    "GetFileInformationByHandleEx", "GetConsoleOutputCP", "WriteFile", "GetFileAttributesW",
+    "GetFinalPathNameByHandleW"};
 
 // The fields a staged result may give.
-enum Field { SERIAL = 1, INDEX = 2, ID = 4, TYPE = 8, LAST_ERROR = 16 };
+enum Field { SERIAL = 1, INDEX = 2, ID = 4, TYPE = 8, LAST_ERROR = 16, ATTRIBUTES = 32, NAME = 64 };
 
 // A failure, or with `fields` set a result staged: the call is made, and
 // then the fields it names are given.
@@ -59,6 +62,8 @@ struct Fault {
     unsigned long long index;
     unsigned char id[16];
     unsigned long type;
+    unsigned long attributes;
+    char name[64];
 };
 
 // What a stream or a handle is the file of, for the log.
@@ -95,6 +100,10 @@ void read_staged(char *fields, Fault *fault)
             fault->fields |= INDEX, fault->index = strtoull(value, nullptr, 16);
         else if (strcmp(field, "type") == 0)
             fault->fields |= TYPE, fault->type = strtoul(value, nullptr, 16);
+        else if (strcmp(field, "attributes") == 0)
+            fault->fields |= ATTRIBUTES, fault->attributes = strtoul(value, nullptr, 16);
+        else if (strcmp(field, "name") == 0 && strlen(value) < sizeof fault->name)
+            fault->fields |= NAME, strcpy(fault->name, value);
         else if (strcmp(field, "error") == 0)
             fault->fields |= LAST_ERROR, fault->error = strtol(value, nullptr, 10);
         else if (strcmp(field, "id") == 0 && strlen(value) == 32) {
@@ -548,4 +557,44 @@ BOOL fault_WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LP
         return FALSE;
     }
     return WriteFile(file, data, count, written, overlapped);
+}
+
+DWORD fault_GetFileAttributesW(LPCWSTR name)
+{
+    if (nameless(GET_FILE_ATTRIBUTES, name))
+        return GetFileAttributesW(name);
+    char utf8[1024];
+    utf8_name(name, utf8);
+    const Fault *fault = planned(GET_FILE_ATTRIBUTES, utf8);
+    if (fault != nullptr && fault->fields == 0) {
+        SetLastError(static_cast<DWORD>(fault->error));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    DWORD attributes = GetFileAttributesW(name);
+    if (fault != nullptr && (fault->fields & ATTRIBUTES) != 0)
+        attributes = static_cast<DWORD>(fault->attributes);
+    stage_last_error(fault);
+    return attributes;
+}
+
+// A staged name stands for the one a link leads to, which wine cannot make.
+DWORD fault_GetFinalPathNameByHandleW(HANDLE file, LPWSTR name, DWORD room, DWORD flags)
+{
+    invalid(GET_FINAL_PATH, file);
+    const Fault *fault = planned(GET_FINAL_PATH, handle_name(file));
+    if (fault != nullptr && fault->fields == 0) {
+        SetLastError(static_cast<DWORD>(fault->error));
+        return 0;
+    }
+    DWORD units = GetFinalPathNameByHandleW(file, name, room, flags);
+    if (fault != nullptr && (fault->fields & NAME) != 0) {
+        units = 0;
+        while (fault->name[units] != '\0' && units + 1 < room) {
+            name[units] = static_cast<wchar_t>(fault->name[units]);
+            ++units;
+        }
+        name[units] = L'\0';
+    }
+    stage_last_error(fault);
+    return units;
 }

@@ -19,8 +19,12 @@
 //                                          GetFileInformationByHandleEx
 //                                          serial (64 bits) and id (128 bits,
 //                                          its bytes in order); GetFileType
-//                                          type; and any of them error, the
-//                                          last error it leaves
+//                                          type; GetFileAttributesW
+//                                          attributes; GetFinalPathNameByHandleW
+//                                          name (short ASCII, not hex: the
+//                                          file a link leads to, which wine
+//                                          cannot make); and any of them
+//                                          error, the last error it leaves
 //   ORVALINTH_FAULT_LOG=path               a line for each failure made,
 //                                          "call #n on subject", and each
 //                                          result staged, "call #n staged on
@@ -61,6 +65,8 @@ BOOL fault_WriteConsoleW(HANDLE console, const void *text, DWORD count, LPDWORD 
 BOOL fault_MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 UINT fault_GetConsoleOutputCP();
 BOOL fault_WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
+DWORD fault_GetFileAttributesW(LPCWSTR name);
+DWORD fault_GetFinalPathNameByHandleW(HANDLE file, LPWSTR name, DWORD room, DWORD flags);
 
 #ifndef ORVALINTH_FAULTS_IMPLEMENTATION
 #define _wfopen fault_wfopen
@@ -83,6 +89,8 @@ BOOL fault_WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD written, LP
 #define MoveFileExW fault_MoveFileExW
 #define GetConsoleOutputCP fault_GetConsoleOutputCP
 #define WriteFile fault_WriteFile
+#define GetFileAttributesW fault_GetFileAttributesW
+#define GetFinalPathNameByHandleW fault_GetFinalPathNameByHandleW
 #endif
 
 #endif

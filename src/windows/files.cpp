@@ -54,10 +54,26 @@ int remove_file(const char *name)
     return removed;
 }
 
+// The name the system gives an open file, its links followed, as UTF-8 in
+// `target`: \\?\C:\folder\name. 0 when it has none or it is too long.
+int final_name(HANDLE h, char *target, size_t room)
+{
+    wchar_t units[NAME_UNITS];
+    const DWORD n = GetFinalPathNameByHandleW(h, units, NAME_UNITS, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= NAME_UNITS)
+        return 0;
+    char utf8[3 * NAME_UNITS + 1];
+    if (utf8_from_utf16(units, n, utf8) >= room)
+        return 0;
+    strcpy(target, utf8);
+    return 1;
+}
+
 }  // namespace
 
-// Names are taken as they are: a link on Windows is rare, and moving a file
-// over one replaces the link.
+// A name is taken as it is, but for a link (a reparse point): that is
+// followed to the file it leads to, which is then replaced in its own
+// folder, so that the link stays. A link that leads nowhere cannot be told.
 int output_target(const char *path, char *target, size_t room, int *descriptor)
 {
     *descriptor = -1;
@@ -74,14 +90,26 @@ int output_target(const char *path, char *target, size_t room, int *descriptor)
     HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const DWORD why = GetLastError();
+    // The name's own attributes, where the handle has its file's: whether
+    // the name is a link, which must be known before it is replaced.
+    const DWORD attributes = GetFileAttributesW(wide);
+    const int link = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     free(allocated);
     if (h == INVALID_HANDLE_VALUE)
-        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? 1 : -1;
+        return !link && (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) ? 1 : -1;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        CloseHandle(h);
+        return -1;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     const DWORD type = GetFileType(h);
     const int disk = type == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
+    const int file = disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const int named = !file || !link || final_name(h, target, room);
     CloseHandle(h);
-    return disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
+    if (!named)
+        return -1;
+    return file ? 1 : 0;
 }
 
 // output_target never names a descriptor here.
