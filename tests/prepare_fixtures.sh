@@ -30,6 +30,10 @@ while IFS=$'\t' read -r name options expected command; do
   # "... saying TEXT": the report must hold TEXT too.
   saying=
   case $expected in *' saying '*) saying=${expected#* saying }; expected=${expected%% saying *} ;; esac
+  # "... never TEXT": the report must not hold TEXT, such as a reader that
+  # should not have applied.
+  never=
+  case $expected in *' never '*) never=${expected#* never }; expected=${expected%% never *} ;; esac
   case $expected in
     file\ * | hex\ *)
       if [ "${expected%% *}" = file ]; then
@@ -46,7 +50,8 @@ while IFS=$'\t' read -r name options expected command; do
       pairs=$?
       if [ "$binary" -eq 0 ] && [ "$pairs" -eq 0 ] && cmp -s bytes.out want.bin &&
          [ "$(cat pairs.out)" = "$(pairs_of want.bin)" ] && [ ! -s shown.txt ] &&
-         { [ -z "$saying" ] || grep -qF -- "$saying" said.txt; } && said_only_its_own; then
+         { [ -z "$saying" ] || grep -qF -- "$saying" said.txt; } &&
+         { [ -z "$never" ] || ! grep -qF -- "$never" said.txt; } && said_only_its_own; then
         ok "$what"
       else
         fail "$what: status $binary and $pairs"
@@ -58,6 +63,7 @@ while IFS=$'\t' read -r name options expected command; do
       "$prog" "${words[@]}" dump.txt out.hex > shown.txt 2> said.txt
       status=$?
       if [ "$status" -eq 1 ] && [ "$(cat out.hex)" = old ] && grep -qF -- "$says" said.txt &&
+         { [ -z "$never" ] || ! grep -qF -- "$never" said.txt; } &&
          [ ! -s shown.txt ] && [ -z "$(ls | grep '\.tmp$')" ] && said_only_its_own; then
         ok "refused: $what"
       else
