@@ -322,7 +322,8 @@ rm -f clean.hex
 "$prog" -n second -- -dashed.txt clean.hex > shown.txt 2> said.txt
 [ $? -eq 0 ] && [ "$(cat clean.hex)" = 0c0d ] && ok "-- ends the options" || fail "-- ends the options: $(cat said.txt)"
 # The help lists the kinds as a sentence does.
-"$prog" --help | tr -d '\r' | tr -s ' \n' ' ' | grep -qF 'KIND only: bare, dump, ihex, srec, c-array, reg, key or checksum' &&
+# The list ends its sentence: after its last kind comes the next option.
+"$prog" --help | tr -d '\r' | tr -s ' \n' ' ' | grep -qF 'KIND only: bare, dump, ihex, srec, c-array, reg, key or checksum -n,' &&
   ok "--help lists the kinds" || fail "--help lists the kinds otherwise"
 
 # The conventions of the command line.
@@ -374,6 +375,19 @@ fi
 "$prog" --split dump.txt pieces > shown.txt 2> said.txt
 [ $? -eq 2 ] && [ "$(ls pieces | wc -l)" -eq 3 ] && ok "--split refuses a folder that exists" ||
   fail "--split into a folder that exists"
+# At a multiple of 1024 bytes the pieces end with it: no empty piece after.
+for size in 1024:1 2048:2; do
+  head -c "${size%:*}" long.bin | xxd > dump.txt
+  rm -rf even
+  "$prog" --split dump.txt even > shown.txt 2> said.txt
+  status=$?
+  if [ "$status" -eq 0 ] && [ "$(ls even | wc -l)" -eq "${size#*:}" ] && [ -s "even/part000$((${size#*:} - 1)).hex" ] &&
+     grep -q "^orvalinth-prepare: ${size#*:} piece" said.txt; then
+    ok "--split of ${size%:*} bytes: ${size#*:} pieces, none empty"
+  else
+    fail "--split of ${size%:*} bytes: status $status, $(ls even 2>&1 | tr '\n' ' ')"
+  fi
+done
 # At the edge: 1024 bytes are one run, 1025 two.
 for edge in 1024:no 1025:yes; do
   head -c "${edge%:*}" long.bin | xxd > dump.txt
@@ -391,6 +405,10 @@ tail -n 1 said.txt | grep -q 'over 1024 bytes: orvalinth converts the first 1024
 # Standard input and output, as Unix filters allow.
 if ! grep -q 'INPUT may be -' <("$prog" --help); then
   echo "skip standard input and output: this system names files only"
+  xxd bytes.bin > dump.txt
+  "$prog" dump.txt - > shown.txt 2> said.txt
+  [ $? -eq 2 ] && grep -q 'OUTPUT must name a file' said.txt && [ ! -s shown.txt ] &&
+    ok "OUTPUT - where files have names only: refused, status 2" || fail "OUTPUT - on this system"
 else
   xxd bytes.bin | "$prog" - - > piped.hex 2> said.txt
   [ $? -eq 0 ] && xxd -r -p piped.hex | cmp -s - bytes.bin && ok "- for standard input and output" ||

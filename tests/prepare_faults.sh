@@ -104,6 +104,44 @@ row "the named new file's write fails" "cannot write '$work/out.bin'" -e trace=o
 row "the input cannot be read" "cannot read 'dump.txt'" -P dump.txt -e trace=read -e inject=read:error=EIO:when=1
 row "OUTPUT cannot be told from INPUT" "cannot be told apart" \
   -P "$work/out.bin" -e trace=%stat,%fstat -e inject=%stat,%fstat:error=EIO:when=1
+# Then whether OUTPUT is a link: its lstat.
+row "what OUTPUT is cannot be told" "cannot tell what '$work/out.bin' is" \
+  -P "$work/out.bin" -e trace=%stat,%fstat -e inject=%stat,%fstat:error=EIO:when=2
+
+# Output larger than the stream's buffer is written before the flush: the
+# first write, the new file's, fails there.
+head -c 8192 /dev/zero | tr '\0' 'A' | xxd > big.txt
+printf 'old' > out.bin
+strace -f -qq -o log.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace=write -e inject=write:error=ENOSPC:when=1 \
+  "$prog" big.txt "$work/out.bin" > shown.txt 2> said.txt
+status=$?
+if grep -q '(INJECTED)' log.txt && [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] &&
+   grep -q "cannot write '$work/out.bin'" said.txt && ! grep -q bytes said.txt && [ -z "$(ls | grep '\.tmp$')" ]; then
+  ok "a write of the new file fails before its flush: said, status 2, OUTPUT old"
+else
+  fail "a write before the flush fails: status $status, out.bin $(head -c 20 out.bin)"
+  cat said.txt
+fi
+
+# --split: a later piece that cannot be put in place takes the earlier
+# ones and the folder with it.
+head -c 2500 /dev/zero | xxd > long.txt
+rm -rf pieces
+strace -f -qq -o dry.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace=linkat,rename,renameat,renameat2 \
+  "$prog" --split long.txt pieces > /dev/null 2>&1
+third=$(grep -v '^[0-9]* *+++\|---' dry.txt | grep -n 'part0002' | head -n 1 | cut -d: -f1)
+rm -rf pieces
+strace -f -qq -o log.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace=linkat,rename,renameat,renameat2 \
+  -e inject=linkat,rename,renameat,renameat2:error=EACCES:when="${third:-1}+" \
+  "$prog" --split long.txt pieces > shown.txt 2> said.txt
+status=$?
+if [ -n "$third" ] && grep -q 'part0002.*(INJECTED)' log.txt && [ "$status" -eq 2 ] && [ ! -e pieces ] &&
+   grep -q 'cannot put the new file' said.txt; then
+  ok "--split: the third piece fails: the first two and the folder are removed, status 2"
+else
+  fail "--split with its third piece failing: status $status, $(ls pieces 2>&1 | tr '\n' ' ')"
+  cat said.txt
+fi
 
 # Standard output as OUTPUT: its close is its last write, and must be seen
 # before anything is said of it.
@@ -117,6 +155,22 @@ else
   fail "standard output's close fails: status $status, injected $(grep -c '(INJECTED)' log.txt)"
   cat said.txt
 fi
+
+# A standard descriptor that cannot be checked: nothing can be trusted to
+# say so, and nothing is written.
+printf 'old' > out.bin
+strace -f -qq -o log.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace=fcntl -e inject=fcntl:error=EIO:when=1 \
+  "$prog" dump.txt "$work/out.bin" > shown.txt 2> said.txt
+status=$?
+grep -q '(INJECTED)' log.txt && [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] &&
+  ok "standard input's check fails: status 2, OUTPUT old" ||
+  fail "standard input's check fails: status $status, out.bin $(cat out.bin)"
+# Help whose close fails never reached its reader whole.
+strace -f -qq -o log.txt -E ASAN_OPTIONS=detect_leaks=0 -P "$work/help.txt" -e trace=close \
+  -e inject=close:error=EIO:when=1 "$prog" --help > "$work/help.txt" 2> said.txt
+status=$?
+grep -q '(INJECTED)' log.txt && [ "$status" -eq 2 ] && ok "help whose close fails: status 2" ||
+  fail "help whose close fails: status $status, injected $(grep -c '(INJECTED)' log.txt)"
 
 # Text that cannot reach its reader: help into a full device; a report
 # lost after OUTPUT was written, which then has status 3.
