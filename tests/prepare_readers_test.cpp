@@ -87,9 +87,12 @@ TEST(Readers, EachFixtureHeldByOneReaderOrRefused)
             ASSERT_EQ(option, "-") << name;
         SCOPED_TRACE(name + " " + option);
         ++rows;
-        const size_t saying = expected.find(" saying ");
-        if (saying != std::string::npos)
-            expected.resize(saying);
+        // What the report says, or must not, is the program's, not a reader's.
+        for (const char *report : {" saying ", " never "}) {
+            const size_t at = expected.find(report);
+            if (at != std::string::npos)
+                expected.resize(at);
+        }
         std::string want;
         const bool refused = expected.rfind("refused", 0) == 0;
         if (expected.rfind("file ", 0) == 0) {
