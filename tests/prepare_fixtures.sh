@@ -27,13 +27,12 @@ while IFS=$'\t' read -r name options expected command; do
   words=()
   [ "$options" != - ] && words=("$options")
   what="$name${words:+ ${words[*]}}"
-  # "... saying TEXT": the report must hold TEXT too.
-  saying=
-  case $expected in *' saying '*) saying=${expected#* saying }; expected=${expected%% saying *} ;; esac
-  # "... never TEXT": the report must not hold TEXT, such as a reader that
-  # should not have applied.
+  # "... saying TEXT": the report must hold TEXT too; "... never TEXT",
+  # last, that it must not, such as a reader that should not have applied.
   never=
   case $expected in *' never '*) never=${expected#* never }; expected=${expected%% never *} ;; esac
+  saying=
+  case $expected in *' saying '*) saying=${expected#* saying }; expected=${expected%% saying *} ;; esac
   case $expected in
     file\ * | hex\ *)
       if [ "${expected%% *}" = file ]; then
