@@ -82,6 +82,15 @@ image $((0x03FF)) ':01FFFF006F92'
 read_as "an image spanning 64 MiB" $((64 * MIB)) 6f
 image $((0x0400)) ':010000006F90'
 refused "an image spanning 64 MiB and a byte" 1 "would span more than 64 MiB"
+# The same with its last record first: laid out the other way, once sorted.
+late() {  # the last data record
+  printf ':02000004%04X%02X\n%s\n:020000040000FA\n:0100000048B7\n:00000001FF\n' "$1" \
+    $(((0x100 - (2 + 4 + ($1 >> 8) + ($1 & 0xFF))) & 0xFF)) "$2" > in.txt
+}
+late $((0x03FF)) ':01FFFF006F92'
+read_as "an image spanning 64 MiB, its records out of order" $((64 * MIB)) 6f
+late $((0x0400)) ':010000006F90'
+refused "an image spanning 64 MiB and a byte, its records out of order" 1 "would span more than 64 MiB"
 
 # Named values: 64 keys, then 65.
 for i in $(seq 1 64); do printf 'k%d = %02x\n' "$i" "$i"; done > in.txt
