@@ -73,8 +73,8 @@ while IFS=$'\t' read -r name options expected command; do
   esac
 done < "$fixtures/cases.tsv"
 [ "$rows" -gt 0 ] || fail "no rows read from $fixtures/cases.tsv"
-# Each row has a fixture of its own: a name twice would test one row's
-# expectation on the other's file.
-twice=$(grep -v '^#' "$fixtures/cases.tsv" | cut -f1 | sort | uniq -d)
+# Each row makes a fixture of its own, or takes the one above (-): a name
+# made twice would test one row's expectation on the other's file.
+twice=$(grep -v '^#' "$fixtures/cases.tsv" | awk -F '\t' '$4 != "-" { print $1 }' | sort | uniq -d)
 [ -z "$twice" ] || fail "rows named twice in cases.tsv: $twice"
 exit "$failed"
