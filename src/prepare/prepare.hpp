@@ -20,7 +20,6 @@ struct Bytes {
 // 0 when memory ran out.
 int bytes_reserve(Bytes *bytes, size_t more);
 int bytes_append(Bytes *bytes, const unsigned char *from, size_t count);
-int bytes_push(Bytes *bytes, unsigned char byte);
 void bytes_free(Bytes *bytes);
 // 1 when both hold the same bytes.
 int bytes_equal(const Bytes &a, const Bytes &b);

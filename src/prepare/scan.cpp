@@ -69,15 +69,6 @@ int bytes_append(Bytes *bytes, const unsigned char *from, size_t count)
     return 1;
 }
 
-int bytes_push(Bytes *bytes, unsigned char byte)
-{
-    if (bytes->size < bytes->room) {
-        bytes->data[bytes->size++] = byte;
-        return 1;
-    }
-    return bytes_append(bytes, &byte, 1);
-}
-
 int bytes_equal(const Bytes &a, const Bytes &b)
 {
     return a.size == b.size && (a.size == 0 || memcmp(a.data, b.data, a.size) == 0);
