@@ -73,20 +73,17 @@ star $((64 * MIB + 32))
 refused "a * standing for 64 MiB and a line" 1 "would stand for more than 64 MiB"
 
 # A firmware image from address 0 to the end of its last byte: 64 MiB,
-# then one byte more.
-image() {  # the last data record
-  printf ':0100000048B7\n:02000004%04X%02X\n%s\n:00000001FF\n' "$1" \
-    $(((0x100 - (2 + 4 + ($1 >> 8) + ($1 & 0xFF))) & 0xFF)) "$2" > in.txt
+# then one byte more; and the same with its last record first, laid out the
+# other way, once sorted.
+high() {  # the upper 16 bits of the address, then the last data record
+  printf ':02000004%04X%02X\n%s\n' "$1" $(((0x100 - (2 + 4 + ($1 >> 8) + ($1 & 0xFF))) & 0xFF)) "$2"
 }
+image() { { printf ':0100000048B7\n'; high "$@"; printf ':00000001FF\n'; } > in.txt; }
+late() { { high "$@"; printf ':020000040000FA\n:0100000048B7\n:00000001FF\n'; } > in.txt; }
 image $((0x03FF)) ':01FFFF006F92'
 read_as "an image spanning 64 MiB" $((64 * MIB)) 6f
 image $((0x0400)) ':010000006F90'
 refused "an image spanning 64 MiB and a byte" 1 "would span more than 64 MiB"
-# The same with its last record first: laid out the other way, once sorted.
-late() {  # the last data record
-  printf ':02000004%04X%02X\n%s\n:020000040000FA\n:0100000048B7\n:00000001FF\n' "$1" \
-    $(((0x100 - (2 + 4 + ($1 >> 8) + ($1 & 0xFF))) & 0xFF)) "$2" > in.txt
-}
 late $((0x03FF)) ':01FFFF006F92'
 read_as "an image spanning 64 MiB, its records out of order" $((64 * MIB)) 6f
 late $((0x0400)) ':010000006F90'
