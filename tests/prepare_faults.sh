@@ -156,10 +156,13 @@ else
   cat said.txt
 fi
 
-# A standard descriptor that cannot be checked: nothing can be trusted to
+# A standard descriptor that cannot be checked (fcntl64 on 32-bit Linux;
+# under an emulator, after the emulator's own): nothing can be trusted to
 # say so, and nothing is written.
+n=$(nth_named fcntl,fcntl64 'fcntl[0-9]*(0, F_GETFD')
 printf 'old' > out.bin
-strace -f -qq -o log.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace=fcntl -e inject=fcntl:error=EIO:when=1 \
+strace -f -qq -o log.txt -E ASAN_OPTIONS=detect_leaks=0 -e trace=fcntl,fcntl64 \
+  -e inject=fcntl,fcntl64:error=EIO:when="${n:-1}" \
   "$prog" dump.txt "$work/out.bin" > shown.txt 2> said.txt
 status=$?
 grep -q '(INJECTED)' log.txt && [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] &&
