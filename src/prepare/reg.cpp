@@ -14,6 +14,19 @@ int is_heading(Line line)
     return starts_with(line, "Windows Registry Editor Version 5.00") || starts_with(line, "REGEDIT4");
 }
 
+// The = after a value's name, which may be quoted and hold = itself, and
+// \" for a quote; nullptr for a line with none.
+const char *name_end(Line line)
+{
+    size_t k = 0;
+    if (line.length > 0 && line.text[0] == '"') {
+        for (k = 1; k < line.length && line.text[k] != '"'; ++k)
+            k += line.text[k] == '\\';
+        k = k < line.length ? k + 1 : 0;  // a quote left open: the first = then
+    }
+    return static_cast<const char *>(memchr(line.text + k, '=', line.length - k));
+}
+
 }  // namespace
 
 Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading, char *why,
@@ -35,7 +48,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
         if (line.length > 0 && line.text[0] == '[')
             continue;  // a key
         // "NAME"=hex:.. or @=hex(N):..
-        const char *eq = static_cast<const char *>(memchr(line.text, '=', line.length));
+        const char *eq = name_end(line);
         if (eq == nullptr)
             continue;
         const char *value = eq + 1;
@@ -55,6 +68,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
         if (name.length >= 2 && name.text[0] == '"' && name.text[name.length - 1] == '"')
             ++name.text, name.length -= 2;
         // The pairs, over the lines a backslash continues onto.
+        const size_t first = i;
         Bytes bytes{nullptr, 0, 0};
         Line part = line_of(value, static_cast<size_t>(end - value), line.number);
         for (;;) {
@@ -93,7 +107,8 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
             }
             part = trimmed(text->lines[i]);
         }
-        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes, 1))
+        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes,
+                                             i - first + 1))
             verdict = NO_MEMORY;
         bytes_free(&bytes);
     }
@@ -103,6 +118,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
         verdict = values_choose(&values, choice, "registry value", reading, why, room);
     if (verdict == HOLDS) {
         reading->kind = "a .reg export";
+        reading->left_out = text->count - values.lines[values.picked];
         reading->left_out_why = "the heading, the keys and the other values";
     }
     values_free(&values);
