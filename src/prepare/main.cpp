@@ -471,8 +471,8 @@ int run(int argc, char **argv)
             if (verdicts[k] == REFUSED || (holding + refusing == 0 && whys[k][0] != '\0'))
                 fprintf(stderr, "  as %s: %s\n", KINDS[k].name, whys[k]);
             else if (verdicts[k] == HOLDS)
-                fprintf(stderr, "  as %s: %s, %zu bytes%s\n", KINDS[k].name, readings[k].kind,
-                        readings[k].bytes.size,
+                fprintf(stderr, "  as %s: %s, %zu byte%s%s\n", KINDS[k].name, readings[k].kind,
+                        readings[k].bytes.size, readings[k].bytes.size == 1 ? "" : "s",
                         agree ? ", but another kind is broken" : ", which another reading does not give");
         }
         if (holding + refusing > 1)
