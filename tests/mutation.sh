@@ -12,18 +12,22 @@
 # differently is no fault), or "real" (a fault the suite must be made to see).
 # A survivor without a verdict, or with "real", fails the run; so does a
 # verdict that names no change made any more, which is listed to be removed.
-# Usage: mutation.sh [-j JOBS] [-o FOLDER] [PATH...]  (default src/prepare)
+# Usage: mutation.sh [-j JOBS] [-o FOLDER] [-c CHANGES] [PATH...]  (default
+# src/prepare). -c tries only the changes listed in CHANGES, lines as in a
+# run's FOLDER/changes.txt: survivors tried again once rows were added. Such
+# a run cannot tell a verdict no longer needed, and checks none for that.
 set -u
 here=$(dirname "$(realpath "$0")")
 checkout=$(dirname "$here")
 jobs=$(( $(nproc) / 2 ))
 [ "$jobs" -ge 1 ] || jobs=1
-out=
-while getopts 'j:o:' option; do
+out= only=
+while getopts 'j:o:c:' option; do
   case $option in
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) echo "usage: mutation.sh [-j JOBS] [-o FOLDER] [PATH...]" >&2; exit 2 ;;
+    c) only=$(realpath "$OPTARG") || exit 2 ;;
+    *) echo "usage: mutation.sh [-j JOBS] [-o FOLDER] [-c CHANGES] [PATH...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -120,7 +124,19 @@ worker() {  # number; the changes come on standard input
   cmake --build "$build" -j 2 > /dev/null 2>&1
 }
 
-list_changes "$@" > "$out/changes.txt"
+if [ -n "$only" ]; then
+  # Each listed change must still be one this source makes.
+  list_changes "$@" > "$out/all-changes.txt"
+  if ! grep -vxF -f "$out/all-changes.txt" "$only" > "$out/unknown.txt"; then
+    cp "$only" "$out/changes.txt"
+  else
+    echo "changes this source no longer makes: $out/unknown.txt" >&2
+    exit 1
+  fi
+else
+  list_changes "$@" > "$out/changes.txt"
+fi
+[ -s "$out/changes.txt" ] || { echo "no change to try" >&2; exit 1; }
 total=$(wc -l < "$out/changes.txt")
 echo "$total changes over $*; $jobs builds at once, in $out"
 pids=()
@@ -137,7 +153,7 @@ done
 cat "$out"/results*.txt > "$out/results.txt"
 
 # The verdicts, keyed by file, change and the line's text.
-awk -F '\t' -v verdicts="$verdicts" '
+awk -F '\t' -v verdicts="$verdicts" -v subset="${only:+1}" '
   BEGIN {
     while ((getline row < verdicts) > 0) {
       if (row ~ /^#/ || row == "") continue
@@ -161,6 +177,7 @@ awk -F '\t' -v verdicts="$verdicts" '
     # Only for the files this run changed: a run over fewer files says
     # nothing of the others.
     for (key in named) {
+      if (subset) break
       split(key, k, "\t")
       if ((k[1] in files) && !(key in made)) { print "STALE VERDICT\t" key; bad = 1 }
     }
