@@ -79,8 +79,10 @@ list_changes() {
 
 # The default suite, but for release_source, which checks the release
 # scripts on a git checkout or a tarball, and a copy here is neither.
+# Its standard input is none: a change that reads it would take the
+# worker's list of changes.
 run_suite() {  # build folder
-  (cd "$1" && timeout 900 ctest -j 2 --stop-on-failure --timeout 120 -E '^release_source$' > ctest.log 2>&1)
+  (cd "$1" && timeout 900 ctest -j 2 --stop-on-failure --timeout 120 -E '^release_source$' > ctest.log 2>&1 < /dev/null)
 }
 
 # A worker: its own copy of the source and build, one change at a time.
@@ -108,7 +110,7 @@ worker() {  # number; the changes come on standard input
       }
       { print }' "$source_dir/$file" > "$tree/$file"
     local result
-    if ! cmake --build "$build" -j 2 > "$build/build.log" 2>&1; then
+    if ! cmake --build "$build" -j 2 > "$build/build.log" 2>&1 < /dev/null; then
       result=unbuilt
     elif run_suite "$build"; then
       result=survived
