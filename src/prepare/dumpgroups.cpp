@@ -13,6 +13,20 @@
 
 namespace {
 
+// The bytes of n digits at `c`, n even, into `to`: negative where one is no
+// digit, since a -1 makes the OR of them all negative.
+inline int read_pairs(const char *c, size_t n, unsigned char *to)
+{
+    int values = 0;
+    for (size_t d = 0; d < n; d += 2) {
+        const int high = hex_value(c[d]), low = hex_value(c[d + 1]);
+        values |= high | low;
+        // Shifted unsigned: a -1 is thrown away, never shifted.
+        to[d / 2] = static_cast<unsigned char>(static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low));
+    }
+    return values;
+}
+
 // The bytes of the k groups from `from`, appended, each of the dump's width
 // but perhaps the last, which may be shorter on the last line; `after` set
 // past the k-th. 1 when they are that, 0 when not, -1 when memory ran out.
@@ -25,33 +39,31 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
     // The groups were found to be digits, perhaps behind 0x, when the
     // line was scanned: here each is read as it is walked.
     const size_t most = dump.group_digits;
+    const ptrdiff_t width = static_cast<ptrdiff_t>(most);
     const char *c = from;
+    unsigned char *to = out->data + out->size;
     for (size_t g = 0; g < k; ++g) {
         while (c < end && is_blank(*c))
             ++c;
         const int prefixed = end - c > 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X');
         if (prefixed != dump.group_prefix)
             return 0;
-        if (prefixed)
-            c += 2;
-        const size_t at = out->size;
-        unsigned char *to = out->data + at;
-        // A group of the full width is read straight: a blank among its
-        // digits has no value, and a -1 makes the OR of them all negative.
-        const ptrdiff_t left = end - c, width = static_cast<ptrdiff_t>(most);
-        const int full = left >= width && (left == width || is_blank(c[most]));
-        int values = 0;
-        for (size_t d = 0; full && d < most; d += 2) {
-            const int high = hex_value(c[d]), low = hex_value(c[d + 1]);
-            values |= high | low;
-            // Shifted unsigned: a -1 is thrown away below, never shifted.
-            const unsigned pair = static_cast<unsigned>(high) << 4 | static_cast<unsigned>(low);
-            to[d / 2] = static_cast<unsigned char>(pair);
-        }
-        if (full && values >= 0) {
+        c += 2 * prefixed;
+        unsigned char *const group = to;
+        // A group of the full width is read straight, the widths of the
+        // common tools unrolled.
+        const ptrdiff_t left = end - c;
+        int values = -1;
+        if (left >= width && (left == width || is_blank(c[most])))
+            values = most == 2   ? read_pairs(c, 2, to)
+                     : most == 4 ? read_pairs(c, 4, to)
+                     : most == 8 ? read_pairs(c, 8, to)
+                                 : read_pairs(c, most, to);
+        if (values >= 0) {
             c += most;
             to += most / 2;
         } else {
+            to = group;
             const char *stop = c;
             while (stop < end && !is_blank(*stop))
                 ++stop;
@@ -64,14 +76,15 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
             for (; c < stop; c += 2)
                 *to++ = static_cast<unsigned char>(hex_value(c[0]) << 4 | hex_value(c[1]));
         }
-        out->size = static_cast<size_t>(to - out->data);
         // Read as words of the other byte order, to tell xxd -e apart.
-        for (size_t a = at, b = out->size; reversed && a + 1 < b; ++a, --b) {
-            const unsigned char keep = out->data[a];
-            out->data[a] = out->data[b - 1];
-            out->data[b - 1] = keep;
-        }
+        if (reversed)
+            for (unsigned char *a = group, *b = to; a + 1 < b; ++a, --b) {
+                const unsigned char keep = *a;
+                *a = b[-1];
+                b[-1] = keep;
+            }
     }
+    out->size = static_cast<size_t>(to - out->data);
     *after = c;
     return 1;
 }
@@ -93,7 +106,8 @@ size_t count_characters(const char *from, const char *end, int single_byte)
 int column_fits(const Dump &dump, const char *after, const char *end, const unsigned char *bytes,
                 size_t n)
 {
-    const int single_byte = dump.text->single_byte;
+    // Where each character is one byte, a column's characters need no count.
+    const int single_byte = dump.text->single_byte || dump.text->ascii;
     const char *trimmed_end = end;
     while (trimmed_end > after && is_blank(trimmed_end[-1]))
         --trimmed_end;

@@ -171,22 +171,22 @@ DumpLine scan_line(Line raw)
         return d;
     d.address_at = static_cast<uint16_t>(address_at);
     d.address_length = static_cast<uint16_t>(address.length);
-    // Tokens of hex digits while they come.
+    // Tokens of hex digits while they come. A line of the text is followed
+    // by its line end or by the text's NUL, which is neither a blank nor a
+    // digit: the walks below stop there without a bound of their own.
     const char *groups = nullptr, *groups_to = c;
     for (;;) {
-        while (c < end && is_blank(*c))
+        while (is_blank(*c))
             ++c;
         const char *start = c;
         // Digits, perhaps behind 0x, which is kept: the group style says
         // whether it is one. Anything else makes the rest of the line no
         // group, which is not nothing.
-        if (end - c > 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X') && hex_value(c[2]) >= 0)
+        if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X') && hex_value(c[2]) >= 0)
             c += 2;
-        while (c < end && hex_value(*c) >= 0)
+        while (hex_value(*c) >= 0)
             ++c;
-        if (c == start)
-            break;
-        if (c < end && !is_blank(*c)) {
+        if (c == start || (c < end && !is_blank(*c))) {
             c = start;
             break;
         }

@@ -43,6 +43,7 @@ struct Text {
     size_t count;
     const char *encoding;  // as the report names it
     int single_byte;       // 1 when a character is a byte of an unknown code page
+    int ascii;             // 1 when every character is one byte below 0x80
     int empty;             // 1 when there is no character at all, not even a line end
 };
 

@@ -94,7 +94,11 @@ int number_in_base(const char *digits, size_t count, unsigned base, unsigned lon
     unsigned long long v = 0;
     for (size_t i = 0; i < count; ++i) {
         const int d = hex_value(digits[i]);
-        if (d < 0 || static_cast<unsigned>(d) >= base || v > (~0ull - static_cast<unsigned>(d)) / base)
+        if (d < 0 || static_cast<unsigned>(d) >= base)
+            return 0;
+        // Below 2^58 a digit more cannot overflow: the division is kept
+        // for the numbers near the top.
+        if (v >> 58 != 0 && v > (~0ull - static_cast<unsigned>(d)) / base)
             return 0;
         v = v * base + static_cast<unsigned>(d);
     }

@@ -126,6 +126,7 @@ int decode_input(Bytes *input, Text *text, char *why, size_t room)
     text->count = 0;
     text->empty = 0;
     text->single_byte = 0;
+    text->ascii = 0;
     // The text is decoded where it was read, so that it is held once.
     Bytes held = *input;
     *input = Bytes{nullptr, 0, 0};
@@ -176,6 +177,7 @@ int decode_input(Bytes *input, Text *text, char *why, size_t room)
         const unsigned char *decoded = held.data;
         if (all_ascii(decoded, size)) {
             text->encoding = *marked ? "UTF-8 with a byte-order mark" : "ASCII";
+            text->ascii = 1;
         } else if (is_utf8(decoded, size)) {
             text->encoding = *marked ? "UTF-8 with a byte-order mark" : "UTF-8";
         } else {
@@ -242,7 +244,7 @@ int decode_text(const unsigned char *input, size_t size, Text *text, char *why, 
 {
     Bytes copy{nullptr, 0, 0};
     if (!bytes_append(&copy, input, size)) {
-        *text = Text{nullptr, nullptr, 0, "", 0, 0};
+        *text = Text{nullptr, nullptr, 0, "", 0, 0, 0};
         return 0;
     }
     return decode_input(&copy, text, why, room);

@@ -6,9 +6,9 @@
 
 #include "prepare.hpp"
 
-const TextRule XXD_TEXT = {"xxd, hexdump -C, od -tx1z", ' ', '.', '.', '.'};
-const TextRule TCPDUMP_TEXT = {"tcpdump -X", '.', '.', '.', '.'};
-const TextRule FORMAT_HEX_TEXT = {"Format-Hex 7", ' ', ' ', 0xFFFD, LATIN1};
+constexpr TextRule XXD_TEXT = {"xxd, hexdump -C, od -tx1z", ' ', '.', '.', '.'};
+constexpr TextRule TCPDUMP_TEXT = {"tcpdump -X", '.', '.', '.', '.'};
+constexpr TextRule FORMAT_HEX_TEXT = {"Format-Hex 7", ' ', ' ', 0xFFFD, LATIN1};
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 const TextRule *const ANY_TOOL[] = {&XXD_TEXT, &TCPDUMP_TEXT, &FORMAT_HEX_TEXT};
 
 // What `rule` shows for a byte.
-unsigned long shown_for(const TextRule &rule, unsigned char b)
+constexpr unsigned long shown_for(const TextRule &rule, unsigned char b)
 {
     if (b == ' ')
         return rule.space;
@@ -29,6 +29,34 @@ unsigned long shown_for(const TextRule &rule, unsigned char b)
     if (rule.high != LATIN1)
         return rule.high;
     return b < 0xA0 ? rule.control : b;
+}
+
+// The ASCII character a rule shows for each byte, or 0 where it shows
+// another: a column of ASCII is then told a byte at a look.
+struct AsciiShown {
+    unsigned char of[256];
+};
+
+constexpr AsciiShown tabulate_shown(const TextRule &rule)
+{
+    AsciiShown table{};
+    for (int b = 0; b < 256; ++b) {
+        const unsigned long ch = shown_for(rule, static_cast<unsigned char>(b));
+        table.of[b] = static_cast<unsigned char>(ch < 0x80 ? ch : 0);
+    }
+    return table;
+}
+
+constexpr AsciiShown XXD_SHOWN = tabulate_shown(XXD_TEXT);
+constexpr AsciiShown TCPDUMP_SHOWN = tabulate_shown(TCPDUMP_TEXT);
+constexpr AsciiShown FORMAT_HEX_SHOWN = tabulate_shown(FORMAT_HEX_TEXT);
+
+const AsciiShown *ascii_shown(const TextRule *rule)
+{
+    return rule == &XXD_TEXT ? &XXD_SHOWN
+           : rule == &TCPDUMP_TEXT ? &TCPDUMP_SHOWN
+           : rule == &FORMAT_HEX_TEXT ? &FORMAT_HEX_SHOWN
+                                      : nullptr;
 }
 
 // The next UTF-8 character of a text column, or one byte of a single-byte
@@ -77,6 +105,10 @@ const char *text_column(const char *from, const char *end, size_t count, int sin
     // Characters counted from the end: the column may begin with a space.
     const char *start = end;
     size_t characters = 0;
+    if (single_byte) {
+        characters = static_cast<size_t>(end - from) < count ? static_cast<size_t>(end - from) : count;
+        start = end - characters;
+    }
     while (start > from && characters < count) {
         --start;
         if (single_byte || (static_cast<unsigned char>(*start) & 0xC0) != 0x80)
@@ -93,13 +125,20 @@ int text_agrees(const TextRule *rule, const char *text, const char *end, const u
                 size_t count, int single_byte)
 {
     const char *c = text;
+    const AsciiShown *ascii = ascii_shown(rule);
     for (size_t i = 0; i < count; ++i) {
         if (c >= end)
             return 0;
-        // A printable byte under its own character, the most of any
-        // column, is told at once.
         const unsigned char b = bytes[i];
-        if (b > ' ' && b < 0x7F && static_cast<unsigned char>(*c) == b) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        // An ASCII character, the most of any column, is told at once.
+        if (ascii != nullptr && ch < 0x80) {
+            if (ascii->of[b] != ch)
+                return 0;
+            ++c;
+            continue;
+        }
+        if (b > ' ' && b < 0x7F && ch == b) {
             ++c;
             continue;
         }
