@@ -43,7 +43,8 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
     const char *c = from;
     unsigned char *to = out->data + out->size;
     for (size_t g = 0; g < k; ++g) {
-        while (c < end && is_blank(*c))
+        // The line end after the line is no blank.
+        while (is_blank(*c))
             ++c;
         const int prefixed = end - c > 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X');
         if (prefixed != dump.group_prefix)

@@ -67,33 +67,6 @@ size_t time_stamp(Line line)
 
 }  // namespace
 
-Token line_address(const Dump &dump, size_t i)
-{
-    const DumpLine &d = dump.lines[i];
-    return Token{dump.text->lines[dump.offset + i].text + d.address_at, d.address_length};
-}
-
-const char *line_end(const Dump &dump, size_t i)
-{
-    const Line &line = dump.text->lines[dump.offset + i];
-    return line.text + line.length;
-}
-
-size_t line_number(const Dump &dump, size_t i)
-{
-    return dump.text->lines[dump.offset + i].number;
-}
-
-const char *groups_start(const Dump &dump, size_t i)
-{
-    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_at;
-}
-
-const char *groups_end(const Dump &dump, size_t i)
-{
-    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_end;
-}
-
 Token next_group(const char **c, const char *end)
 {
     const char *p = *c;

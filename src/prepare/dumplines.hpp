@@ -54,11 +54,29 @@ struct Dump {
 // Splits each line into its address and the group-like tokens after it,
 // and keeps them from the first line of data on. 0 when memory ran out.
 int scan_lines(const Text *text, Dump *dump);
-Token line_address(const Dump &dump, size_t i);
-const char *line_end(const Dump &dump, size_t i);
-size_t line_number(const Dump &dump, size_t i);
-const char *groups_start(const Dump &dump, size_t i);
-const char *groups_end(const Dump &dump, size_t i);
+// Line i's parts, asked for on every line: so here, where they inline.
+inline Token line_address(const Dump &dump, size_t i)
+{
+    const DumpLine &d = dump.lines[i];
+    return Token{dump.text->lines[dump.offset + i].text + d.address_at, d.address_length};
+}
+inline const char *line_end(const Dump &dump, size_t i)
+{
+    const Line &line = dump.text->lines[dump.offset + i];
+    return line.text + line.length;
+}
+inline size_t line_number(const Dump &dump, size_t i)
+{
+    return dump.text->lines[dump.offset + i].number;
+}
+inline const char *groups_start(const Dump &dump, size_t i)
+{
+    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_at;
+}
+inline const char *groups_end(const Dump &dump, size_t i)
+{
+    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_end;
+}
 // The group from *c on, before `end`, *c moved past it; the group that
 // ends before `c`, no earlier than `from`.
 Token next_group(const char **c, const char *end);

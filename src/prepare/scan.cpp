@@ -92,6 +92,20 @@ int is_hex_run(const char *s, size_t n)
 int number_in_base(const char *digits, size_t count, unsigned base, unsigned long long *value)
 {
     unsigned long long v = 0;
+    // Sixteen hex digits or fewer always fit: read with no check but for
+    // the digits, the most common address of all.
+    if (base == 16 && count <= 16) {
+        int all = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const int d = hex_value(digits[i]);
+            all |= d;
+            v = v << 4 | static_cast<unsigned>(d & 0xF);
+        }
+        if (all < 0)
+            return 0;
+        *value = v;
+        return 1;
+    }
     for (size_t i = 0; i < count; ++i) {
         const int d = hex_value(digits[i]);
         if (d < 0 || static_cast<unsigned>(d) >= base)
@@ -262,15 +276,13 @@ constexpr Spellings PAIRS = spell_bytes();
 int write_pairs(FILE *out, const unsigned char *bytes, size_t count)
 {
     char pairs[8192];
-    size_t used = 0;
-    for (size_t i = 0; i < count; ++i) {
-        memcpy(pairs + used, PAIRS.of[bytes[i]], 2);
-        used += 2;
-        if (used == sizeof pairs || i + 1 == count) {
-            if (fwrite(pairs, 1, used, out) != used)
-                return 0;
-            used = 0;
-        }
+    for (size_t done = 0; done < count;) {
+        const size_t n = count - done < sizeof pairs / 2 ? count - done : sizeof pairs / 2;
+        for (size_t i = 0; i < n; ++i)
+            memcpy(pairs + 2 * i, PAIRS.of[bytes[done + i]], 2);
+        if (fwrite(pairs, 1, 2 * n, out) != 2 * n)
+            return 0;
+        done += n;
     }
     return 1;
 }

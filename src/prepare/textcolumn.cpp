@@ -31,8 +31,8 @@ constexpr unsigned long shown_for(const TextRule &rule, unsigned char b)
     return b < 0xA0 ? rule.control : b;
 }
 
-// The ASCII character a rule shows for each byte, or 0 where it shows
-// another: a column of ASCII is then told a byte at a look.
+// The ASCII character a rule shows for each byte, or 0xFF, which is none,
+// where it shows another: a column of ASCII is then told a byte at a look.
 struct AsciiShown {
     unsigned char of[256];
 };
@@ -42,7 +42,7 @@ constexpr AsciiShown tabulate_shown(const TextRule &rule)
     AsciiShown table{};
     for (int b = 0; b < 256; ++b) {
         const unsigned long ch = shown_for(rule, static_cast<unsigned char>(b));
-        table.of[b] = static_cast<unsigned char>(ch < 0x80 ? ch : 0);
+        table.of[b] = static_cast<unsigned char>(ch < 0x80 ? ch : 0xFF);
     }
     return table;
 }
@@ -124,9 +124,16 @@ const char *text_column(const char *from, const char *end, size_t count, int sin
 int text_agrees(const TextRule *rule, const char *text, const char *end, const unsigned char *bytes,
                 size_t count, int single_byte)
 {
-    const char *c = text;
     const AsciiShown *ascii = ascii_shown(rule);
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    // A column of a byte a character, the most of any, is told in one run
+    // as far as it shows its bytes as ASCII.
+    if (ascii != nullptr && static_cast<size_t>(end - text) == count)
+        while (i < count && static_cast<unsigned char>(text[i]) < 0x80 &&
+               ascii->of[bytes[i]] == static_cast<unsigned char>(text[i]))
+            ++i;
+    const char *c = text + i;
+    for (; i < count; ++i) {
         if (c >= end)
             return 0;
         const unsigned char b = bytes[i];
