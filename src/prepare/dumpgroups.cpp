@@ -27,6 +27,17 @@ inline int read_pairs(const char *c, size_t n, unsigned char *to)
     return values;
 }
 
+// The bytes of k groups of n digits one blank apart from `c`, into `to`:
+// negative where one of their characters is no digit, or where a blank does
+// not follow each but a last one that ends the line.
+inline int read_spaced(const char *c, const char *end, size_t k, size_t n, unsigned char *to)
+{
+    int values = 0;
+    for (size_t g = 0; g < k; ++g, c += n + 1, to += n / 2)
+        values |= read_pairs(c, n, to) | (is_blank(c[n]) || c + n == end ? 0 : -1);
+    return values;
+}
+
 // The bytes of the k groups from `from`, appended, each of the dump's width
 // but perhaps the last, which may be shorter on the last line; `after` set
 // past the k-th. 1 when they are that, 0 when not, -1 when memory ran out.
@@ -42,6 +53,20 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
     const ptrdiff_t width = static_cast<ptrdiff_t>(most);
     const char *c = from;
     unsigned char *to = out->data + out->size;
+    // Most lines hold groups of the dump's width one blank apart: each is
+    // read where the one before says, and a blank or an x among the digits,
+    // or no blank after them, sends the line the long way.
+    if (!dump.group_prefix && !reversed && k > 0 &&
+        static_cast<size_t>(end - from) >= k * (most + 1) - 1) {
+        const int values = most == 4   ? read_spaced(c, end, k, 4, to)
+                           : most == 2 ? read_spaced(c, end, k, 2, to)
+                                       : read_spaced(c, end, k, most, to);
+        if (values >= 0) {
+            out->size += k * (most / 2);
+            *after = c + k * (most + 1) - 1;
+            return 1;
+        }
+    }
     for (size_t g = 0; g < k; ++g) {
         // The line end after the line is no blank.
         while (is_blank(*c))
@@ -114,7 +139,9 @@ int column_fits(const Dump &dump, const char *after, const char *end, const unsi
         --trimmed_end;
     const char *const ends[] = {end, trimmed_end};
     for (const char *line_end : ends) {
-        for (int bracketed = 1; bracketed >= 0; --bracketed) {
+        // Either shape that fits will do: the plain one, the most common,
+        // is tried first.
+        for (int bracketed = 0; bracketed <= 1; ++bracketed) {
             const char *text_end = nullptr;
             const char *column = text_column(after, line_end, n, single_byte, bracketed, &text_end);
             if (column != nullptr && text_agrees(bracketed ? &XXD_TEXT : dump.text_rule, column,
