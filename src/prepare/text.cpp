@@ -117,6 +117,20 @@ char *utf16_to_utf8(const unsigned char *input, size_t size, int big_endian, siz
     return fitted != nullptr ? fitted : utf8;
 }
 
+// Twice the room for a text's lines, or the first.
+int lines_grow(Text *text, size_t *room)
+{
+    const size_t grown = *room < 1024 ? 1024 : *room * 2;
+    if (grown > static_cast<size_t>(-1) / 2 / sizeof(Line))
+        return 0;
+    Line *lines = static_cast<Line *>(realloc(text->lines, grown * sizeof(Line)));
+    if (lines == nullptr)
+        return 0;
+    text->lines = lines;
+    *room = grown;
+    return 1;
+}
+
 }  // namespace
 
 int decode_input(Bytes *input, Text *text, char *why, size_t room)
@@ -203,40 +217,33 @@ int decode_input(Bytes *input, Text *text, char *why, size_t room)
     text->empty = length == 0;
     // Lines end at LF, CR LF or CR; without a CR, memchr finds them. A
     // line of nothing but blanks is no line of any kind, and is not kept:
-    // a file of them would take many times its size. The first pass counts
-    // the lines kept, the second keeps them.
+    // a file of them would take many times its size. The room for the
+    // lines kept doubles as they come; what it leaves over is never
+    // touched, and so takes no memory.
     const int has_cr = memchr(text->data, '\r', length) != nullptr;
-    size_t kept = 0, number = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) {
-            text->lines = static_cast<Line *>(malloc((kept > 0 ? kept : 1) * sizeof(Line)));
-            if (text->lines == nullptr)
-                return 0;
-        }
-        size_t start = 0;
-        number = 0;
-        while (start <= length) {
-            size_t i = start;
-            if (has_cr) {
-                while (i < length && text->data[i] != '\n' && text->data[i] != '\r')
-                    ++i;
-            } else {
-                const char *lf = static_cast<const char *>(memchr(text->data + start, '\n', length - start));
-                i = lf != nullptr ? static_cast<size_t>(lf - text->data) : length;
-            }
-            ++number;
-            const Line line = line_of(text->data + start, i - start, number);
-            if (trimmed(line).length > 0) {
-                if (pass == 0)
-                    ++kept;
-                else
-                    text->lines[text->count++] = line;
-            }
-            if (i < length && text->data[i] == '\r' && text->data[i + 1] == '\n')
+    size_t kept_room = 0, number = 0, start = 0;
+    while (start <= length) {
+        size_t i = start;
+        if (has_cr) {
+            while (i < length && text->data[i] != '\n' && text->data[i] != '\r')
                 ++i;
-            start = i + 1;
+        } else {
+            const char *lf = static_cast<const char *>(memchr(text->data + start, '\n', length - start));
+            i = lf != nullptr ? static_cast<size_t>(lf - text->data) : length;
         }
+        ++number;
+        const Line line = line_of(text->data + start, i - start, number);
+        if (trimmed(line).length > 0) {
+            if (text->count == kept_room && !lines_grow(text, &kept_room))
+                return 0;
+            text->lines[text->count++] = line;
+        }
+        if (i < length && text->data[i] == '\r' && text->data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
+    if (text->lines == nullptr && !lines_grow(text, &kept_room))
+        return 0;
     return 1;
 }
 
