@@ -88,7 +88,7 @@ int all_of_the_dump(const Dump &dump, size_t from, size_t to, char *why, size_t 
 {
     for (size_t i = from; i < to; ++i) {
         const DumpLine &d = dump.lines[i];
-        if (d.kind == OTHER || (d.kind != BLANK && dump.stamped > 0 && !d.stamped)) {
+        if (d.kind == OTHER || (d.kind != BLANK && dump.stamped > 0 && !line_stamped(dump, i))) {
             snprintf(why, room, "line %zu: not a line of the dump that begins on line %zu%s",
                      line_number(dump, i), line_number(dump, from),
                      d.kind == OTHER ? "" : ": it has no log time stamp as the others");

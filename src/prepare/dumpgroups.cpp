@@ -41,8 +41,8 @@ inline int read_spaced(const char *c, const char *end, size_t k, size_t n, unsig
 // The bytes of the k groups from `from`, appended, each of the dump's width
 // but perhaps the last, which may be shorter on the last line; `after` set
 // past the k-th. 1 when they are that, 0 when not, -1 when memory ran out.
-int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, int reversed,
-                Bytes *out, const char **after)
+int group_bytes(const Dump &dump, const DumpLine &d, const char *from, const char *end, size_t k,
+                int reversed, Bytes *out, const char **after)
 {
     // Room for the whole line at once; the groups then go straight in.
     if (!bytes_reserve(out, k * (dump.group_digits / 2)))
@@ -53,6 +53,15 @@ int group_bytes(const Dump &dump, const char *from, const char *end, size_t k, i
     const ptrdiff_t width = static_cast<ptrdiff_t>(most);
     const char *c = from;
     unsigned char *to = out->data + out->size;
+    // Groups the scan found where the line before said need no look again.
+    if (d.spaced && d.groups_end - d.groups_at == d.groups * (most + 1) - 1 && !dump.group_prefix &&
+        !reversed) {
+        for (size_t g = 0; g < k; ++g, c += most + 1, to += most / 2)
+            most == 4 ? read_pairs(c, 4, to) : most == 2 ? read_pairs(c, 2, to) : read_pairs(c, most, to);
+        out->size = static_cast<size_t>(to - out->data);
+        *after = c - 1;
+        return 1;
+    }
     // Most lines hold groups of the dump's width one blank apart: each is
     // read where the one before says, and a blank or an x among the digits,
     // or no blank after them, sends the line the long way.
@@ -134,11 +143,15 @@ int column_fits(const Dump &dump, const char *after, const char *end, const unsi
 {
     // Where each character is one byte, a column's characters need no count.
     const int single_byte = dump.text->single_byte || dump.text->ascii;
-    const char *trimmed_end = end;
-    while (trimmed_end > after && is_blank(trimmed_end[-1]))
-        --trimmed_end;
-    const char *const ends[] = {end, trimmed_end};
-    for (const char *line_end : ends) {
+    const char *line_end = end;
+    for (int tries = 0; tries < 2; ++tries) {
+        // Then without the blanks at the end, where there are any.
+        if (tries == 1) {
+            while (line_end > after && is_blank(line_end[-1]))
+                --line_end;
+            if (line_end == end)
+                break;
+        }
         // Either shape that fits will do: the plain one, the most common,
         // is tried first.
         for (int bracketed = 0; bracketed <= 1; ++bracketed) {
@@ -154,8 +167,6 @@ int column_fits(const Dump &dump, const char *after, const char *end, const unsi
         if (column != nullptr &&
             text_agrees_in_halves(dump.text_rule, column, text_end, bytes, n, single_byte))
             return 1;
-        if (trimmed_end == end)
-            break;
     }
     return 0;
 }
@@ -234,7 +245,7 @@ int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_
         }
         bytes->size = start;
         const char *after = nullptr;
-        const int got = group_bytes(dump, groups_start(dump, i), end, k, reversed, bytes, &after);
+        const int got = group_bytes(dump, d, groups_start(dump, i), end, k, reversed, bytes, &after);
         parsed = got > 0 ? k : 0;
         if (got < 0)
             return -1;
@@ -265,7 +276,7 @@ int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_
     if (fits_found > 0 && parsed != k_found) {
         bytes->size = start;
         const char *after = nullptr;
-        const int got = group_bytes(dump, groups_start(dump, i), end, k_found, reversed, bytes, &after);
+        const int got = group_bytes(dump, d, groups_start(dump, i), end, k_found, reversed, bytes, &after);
         if (got < 0)
             return -1;
         if (got == 0)

@@ -17,8 +17,9 @@ int parse_address(const char **c, const char *end, Token *address)
     const char *p = *c;
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
         p += 2;
+    // The line end after the line is no digit.
     const char *digits = p;
-    while (p < end && hex_value(*p) >= 0)
+    while (hex_value(*p) >= 0)
         ++p;
     if (p - digits < 4)
         return 0;
@@ -66,6 +67,11 @@ size_t time_stamp(Line line)
 }
 
 }  // namespace
+
+int line_stamped(const Dump &dump, size_t i)
+{
+    return time_stamp(trimmed(dump.text->lines[dump.offset + i])) > 0;
+}
 
 Token next_group(const char **c, const char *end)
 {
@@ -115,15 +121,41 @@ int one_line_unmarked(const Dump &dump, size_t from, size_t to)
 
 namespace {
 
-// Line `raw`'s address and groups, and what kind of line it is.
-DumpLine scan_line(Line raw)
+// The groups of the line before, where they were all of one width and one
+// blank apart: the next line most likely holds the same, and is first
+// looked at in the places they say. 0 groups for none.
+struct Layout {
+    size_t groups;
+    size_t width;
+};
+
+// Whether n groups of w hex digits stand one blank apart from `c`, the last
+// ending the line or followed by a blank.
+inline int spaced_hex(const char *c, const char *end, size_t n, size_t w)
 {
+    for (size_t g = 0; g < n; ++g, c += w + 1) {
+        int values = is_blank(c[w]) || c + w == end ? 0 : -1;
+        for (size_t k = 0; k < w; ++k)
+            values |= hex_value(c[k]);
+        if (values < 0)
+            return 0;
+    }
+    return 1;
+}
+
+// Line `raw`'s address and groups, and what kind of line it is; `layout`
+// is the line before's, and becomes this one's. A line behind a time stamp
+// is counted in *stamped.
+DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
+{
+    const Layout before = *layout;
+    *layout = Layout{0, 0};
     Line line = trimmed(raw);
     DumpLine d{0, 0, 0, OTHER, 0, 0, 0};
     const size_t stamp = time_stamp(line);
     if (stamp > 0) {
         line = trimmed(line_of(line.text + stamp, line.length - stamp, line.number));
-        d.stamped = 1;
+        ++*stamped;
     }
     if (line.length == 0) {
         d.kind = BLANK;
@@ -148,6 +180,22 @@ DumpLine scan_line(Line raw)
     // by its line end or by the text's NUL, which is neither a blank nor a
     // digit: the walks below stop there without a bound of their own.
     const char *groups = nullptr, *groups_to = c;
+    size_t width = 0;  // the first group's characters
+    int laid_out = 0;  // the groups were where the line before said
+    while (is_blank(*c))
+        ++c;
+    // Groups laid out as on the line before, found where it says: the
+    // walk below goes on after them as it would have.
+    const size_t n = before.groups, w = before.width;
+    if (n > 0 && static_cast<size_t>(end - c) >= n * (w + 1) - 1 &&
+        (w == 4 ? spaced_hex(c, end, n, 4) : w == 2 ? spaced_hex(c, end, n, 2) : spaced_hex(c, end, n, w))) {
+        groups = c;
+        width = w;
+        laid_out = 1;
+        c += n * (w + 1) - 1;
+        groups_to = c;
+        d.groups = static_cast<uint32_t>(n);
+    }
     for (;;) {
         while (is_blank(*c))
             ++c;
@@ -164,15 +212,20 @@ DumpLine scan_line(Line raw)
             break;
         }
         if (groups == nullptr)
-            groups = start;
+            groups = start, width = static_cast<size_t>(c - start);
         groups_to = c;
         ++d.groups;
     }
+    // Only a span that such groups fill is worth trying on the next line.
+    if (d.groups > 0 && static_cast<size_t>(groups_to - groups) == d.groups * (width + 1) - 1)
+        *layout = Layout{d.groups, width};
+    // Found where the line before said, and no more after them.
+    d.spaced = laid_out && d.groups == n;
     // The input is at most MAX_INPUT bytes, its text at most three halves
     // of that: every place in a line fits in 32 bits.
     const size_t groups_at = static_cast<size_t>((groups != nullptr ? groups : groups_to) - raw.text);
     if (groups_at > UINT16_MAX)
-        return DumpLine{0, 0, 0, OTHER, d.stamped, 0, 0};
+        return DumpLine{0, 0, 0, OTHER, 0, 0, 0};
     d.groups_at = static_cast<uint16_t>(groups_at);
     d.groups_end = static_cast<uint32_t>(groups_to - raw.text);
     d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
@@ -191,11 +244,13 @@ int scan_lines(const Text *text, Dump *dump)
 {
     dump->text = text;
     size_t first = 0, address_only = 0, others = 0;
+    Layout layout{0, 0};
     for (; first < text->count; ++first) {
-        const DumpLine d = scan_line(text->lines[first]);
+        size_t stamped = 0;
+        const DumpLine d = scan_line(text->lines[first], &layout, &stamped);
         if (d.kind == DATA)
             break;
-        dump->stamped += d.stamped;
+        dump->stamped += stamped;
         if (d.kind == BLANK)
             continue;
         ++dump->header;
@@ -214,9 +269,9 @@ int scan_lines(const Text *text, Dump *dump)
     dump->lines = static_cast<DumpLine *>(malloc((text->count - first + 1) * sizeof(DumpLine)));
     if (dump->lines == nullptr)
         return 0;
+    layout = Layout{0, 0};
     for (size_t i = first; i < text->count; ++i) {
-        const DumpLine d = scan_line(text->lines[i]);
-        dump->stamped += d.stamped;
+        const DumpLine d = scan_line(text->lines[i], &layout, &dump->stamped);
         dump->lines[dump->count++] = d;
     }
     return 1;

@@ -28,7 +28,10 @@ struct DumpLine {
     uint16_t address_length;
     uint16_t groups_at;   // the first group, near the address too
     LineKind kind;
-    unsigned char stamped;  // it stood behind a log's time stamp
+    // Every group was found to be hex digits as many as the first's, one
+    // blank after the one before, with no 0x: so they are read with no look
+    // again. Their width is then what their span says.
+    unsigned char spaced;
     uint32_t groups_end;    // just past the last group
     uint32_t groups;        // group-like tokens after the address, in a row
 };
@@ -80,6 +83,8 @@ inline const char *groups_end(const Dump &dump, size_t i)
 // The group from *c on, before `end`, *c moved past it; the group that
 // ends before `c`, no earlier than `from`.
 Token next_group(const char **c, const char *end);
+// Whether line i stands behind a kernel log's time stamp.
+int line_stamped(const Dump &dump, size_t i);
 Token group_before(const char *from, const char *c);
 // Whether a line's address stands behind 0x, as gdb's and tcpdump's do.
 int address_prefixed(const Dump &dump, size_t i);
