@@ -18,6 +18,10 @@ namespace {
 // and Pascal's "A_B: array[0..4] of Byte = (". 0 for another line.
 int array_opening(Line line, Line *name, char *close, const char **after)
 {
+    // A declaration begins with a word: other lines are passed at their
+    // first character, before their '=' is looked for.
+    if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
+        return 0;
     const char *eq = static_cast<const char *>(memchr(line.text, '=', line.length));
     if (eq == nullptr)
         return 0;
@@ -34,8 +38,6 @@ int array_opening(Line line, Line *name, char *close, const char **after)
     *after = open + 1;
     // Before the '=' only words, and a type's brackets, "static const
     // uint8_t a[16]", or behind a colon: "data: [u8; 5]".
-    if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
-        return 0;
     const char *colon = nullptr;
     for (const char *c = line.text; c < eq; ++c) {
         if (*c == ':' && colon == nullptr)

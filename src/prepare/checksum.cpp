@@ -134,8 +134,10 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         // Most lines of most files are none of these: a line that starts
         // neither with a digest's run of digits nor with a capital is passed,
         // and so is one of digits alone, which only follows certutil's heading.
+        // Past a trimmed line stands a blank, its line end or the text's
+        // NUL, none of them a digit.
         size_t run = 0;
-        while (run < line.length && hex_value(line.text[run]) >= 0)
+        while (hex_value(line.text[run]) >= 0)
             ++run;
         if (expect_digits == 0 &&
             ((run < 32 && !(line.text[0] >= 'A' && line.text[0] <= 'Z')) || run == line.length))

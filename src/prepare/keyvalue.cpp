@@ -85,8 +85,12 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     // No line is a key at all: said at once, without reading every line.
     size_t first_key = 0;
     while (first_key < text->count) {
+        // A key begins with a quote, a letter or _: other lines are passed
+        // at their first character.
+        const Line line = trimmed(text->lines[first_key]);
+        const unsigned char first = static_cast<unsigned char>(line.text[0]);
         Line key, value;
-        if (key_line(trimmed(text->lines[first_key]), &key, &value))
+        if ((first == '"' || first == '_' || isalpha(first)) && key_line(line, &key, &value))
             break;
         ++first_key;
     }
