@@ -17,8 +17,13 @@ struct Bytes {
     size_t room;
 };
 
-// 0 when memory ran out.
-int bytes_reserve(Bytes *bytes, size_t more);
+// Room for `more` bytes after the size; 0 when memory ran out. Asked on
+// every line, so the check inlines and only the growing does not.
+int bytes_grow(Bytes *bytes, size_t more);
+inline int bytes_reserve(Bytes *bytes, size_t more)
+{
+    return more <= bytes->room - bytes->size || bytes_grow(bytes, more);
+}
 int bytes_append(Bytes *bytes, const unsigned char *from, size_t count);
 void bytes_free(Bytes *bytes);
 // 1 when both hold the same bytes.

@@ -40,21 +40,19 @@ const signed char HEX_VALUES[256] = {
 #undef ROW
 };
 
-int bytes_reserve(Bytes *bytes, size_t more)
+int bytes_grow(Bytes *bytes, size_t more)
 {
-    if (more > bytes->room - bytes->size) {
-        size_t room = bytes->room < 4096 ? 4096 : bytes->room;
-        while (room - bytes->size < more) {
-            if (room > static_cast<size_t>(-1) / 2)
-                return 0;
-            room *= 2;
-        }
-        unsigned char *grown = static_cast<unsigned char *>(realloc(bytes->data, room));
-        if (grown == nullptr)
+    size_t room = bytes->room < 4096 ? 4096 : bytes->room;
+    while (room - bytes->size < more) {
+        if (room > static_cast<size_t>(-1) / 2)
             return 0;
-        bytes->data = grown;
-        bytes->room = room;
+        room *= 2;
     }
+    unsigned char *grown = static_cast<unsigned char *>(realloc(bytes->data, room));
+    if (grown == nullptr)
+        return 0;
+    bytes->data = grown;
+    bytes->room = room;
     return 1;
 }
 
@@ -278,8 +276,17 @@ int write_pairs(FILE *out, const unsigned char *bytes, size_t count)
     char pairs[8192];
     for (size_t done = 0; done < count;) {
         const size_t n = count - done < sizeof pairs / 2 ? count - done : sizeof pairs / 2;
-        for (size_t i = 0; i < n; ++i)
-            memcpy(pairs + 2 * i, PAIRS.of[bytes[done + i]], 2);
+        const unsigned char *from = bytes + done;
+        char *to = pairs;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4, to += 8) {
+            memcpy(to, PAIRS.of[from[i]], 2);
+            memcpy(to + 2, PAIRS.of[from[i + 1]], 2);
+            memcpy(to + 4, PAIRS.of[from[i + 2]], 2);
+            memcpy(to + 6, PAIRS.of[from[i + 3]], 2);
+        }
+        for (; i < n; ++i, to += 2)
+            memcpy(to, PAIRS.of[from[i]], 2);
         if (fwrite(pairs, 1, 2 * n, out) != 2 * n)
             return 0;
         done += n;

@@ -72,8 +72,14 @@ int is_utf8(const unsigned char *s, size_t size)
 
 int all_ascii(const unsigned char *s, size_t size)
 {
-    // Eight bytes at a time: the common case is a large ASCII dump.
+    // 32 bytes at a time: the common case is a large ASCII dump.
     size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        unsigned long long words[4];
+        memcpy(words, s + i, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull)
+            return 0;
+    }
     for (; i + 8 <= size; i += 8) {
         unsigned long long word;
         memcpy(&word, s + i, 8);
