@@ -15,13 +15,10 @@ namespace {
 // The name declared on a line that opens an array, with the opening bracket
 // after it: "unsigned char a_b[] = {" gives a_b, and so do Python's
 // "a_b = [", Rust's "let a_b: [u8; 5] = [" and "static A_B: &[u8] = &[",
-// and Pascal's "A_B: array[0..4] of Byte = (". 0 for another line.
-int array_opening(Line line, Line *name, char *close, const char **after)
+// and Pascal's "A_B: array[0..4] of Byte = (". 0 for another line. Its
+// first character, a letter or _, array_opening has seen to.
+int array_declared(Line line, Line *name, char *close, const char **after)
 {
-    // A declaration begins with a word: other lines are passed at their
-    // first character, before their '=' is looked for.
-    if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
-        return 0;
     const char *eq = static_cast<const char *>(memchr(line.text, '=', line.length));
     if (eq == nullptr)
         return 0;
@@ -58,6 +55,14 @@ int array_opening(Line line, Line *name, char *close, const char **after)
         return 0;
     *name = line_of(n_start, static_cast<size_t>(n_end - n_start), line.number);
     return 1;
+}
+
+// A declaration begins with a word: other lines are passed at their first
+// character, before their '=' is looked for.
+inline int array_opening(Line line, Line *name, char *close, const char **after)
+{
+    const unsigned char first = static_cast<unsigned char>(line.text[0]);
+    return (isalpha(first) || first == '_') && array_declared(line, name, close, after);
 }
 
 // A length line for `name`: "... name_len = 300;", its digits in `digits`,
