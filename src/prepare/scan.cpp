@@ -125,7 +125,9 @@ int starts_with(const Line &line, const char *prefix)
 }
 
 
-int append_hex_digits(Bytes *bytes, const char *digits, size_t count)
+namespace {
+
+inline int append_digits(Bytes *bytes, const char *digits, size_t count)
 {
     const size_t n = count / 2;
     if (!bytes_reserve(bytes, n))
@@ -138,6 +140,13 @@ int append_hex_digits(Bytes *bytes, const char *digits, size_t count)
     }
     bytes->size += n;
     return 1;
+}
+
+}  // namespace
+
+int append_hex_digits(Bytes *bytes, const char *digits, size_t count)
+{
+    return append_digits(bytes, digits, count);
 }
 
 long record_bytes(const char *digits, size_t count, unsigned char *out, size_t room)
@@ -167,7 +176,10 @@ int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape)
     line = trimmed(line);
     const char *c = line.text;
     const char *end = line.text + line.length;
-    *shape = BareShape{0, 0, 0, 0, 0};
+    // The shape is kept here and handed out at the end, where the bytes
+    // written as it goes cannot be taken to touch it.
+    BareShape s{0, 0, 0, 0, 0};
+    int result = 1;
     int after_token = 0;   // a separator may stand only after a token
     int after_joined = 0;  // the token before ran straight into this one
     char gap = ' ';        // what stands between this token and the one before
@@ -177,8 +189,10 @@ int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape)
             continue;
         }
         if (is_separator(*c)) {
-            if (!after_token)
-                return 0;
+            if (!after_token) {
+                result = 0;
+                break;
+            }
             after_token = 0;
             gap = *c++;
             continue;
@@ -192,47 +206,57 @@ int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape)
         else if (*c == '$' || *c == '%')
             c += 1;
         const size_t mark_length = static_cast<size_t>(c - mark);
+        // Past a trimmed line stands a blank, its line end or the text's
+        // NUL, none of them a digit.
         const char *digits = c;
-        while (c < end && hex_value(*c) >= 0)
+        while (hex_value(*c) >= 0)
             ++c;
         const size_t count = static_cast<size_t>(c - digits);
-        if (count == 0 || count % 2 != 0)
-            return 0;
+        if (count == 0 || count % 2 != 0) {
+            result = 0;
+            break;
+        }
         if (c < end && (*c == 'h' || *c == 'H'))
             ++c;
         // \x48\x65 and %48%65: the same mark again begins the next byte,
         // and then every byte stands alone behind its mark.
         const int joined = (*mark == '\\' || *mark == '%') && static_cast<size_t>(end - c) >= mark_length &&
                            memcmp(c, mark, mark_length) == 0;
-        if ((joined || after_joined) && count != 2)
-            return 0;
-        if (c < end && !joined && !is_blank(*c) && !is_separator(*c))
-            return 0;
+        if (((joined || after_joined) && count != 2) ||
+            (c < end && !joined && !is_blank(*c) && !is_separator(*c))) {
+            result = 0;
+            break;
+        }
         // One kind of gap on a line: "00000000: 4865" is an address, a
         // colon and a group, no bare hex.
-        if (shape->tokens > 0) {
+        if (s.tokens > 0) {
             const char kind = after_joined ? 'j' : gap;
-            if (shape->gap != 0 && shape->gap != kind)
-                return 0;
-            shape->gap = kind;
+            if (s.gap != 0 && s.gap != kind) {
+                result = 0;
+                break;
+            }
+            s.gap = kind;
         }
         after_joined = joined;
-        if (shape->tokens == 0)
-            shape->first = count;
-        else if (shape->tokens >= 2)
-            shape->middle = shape->tokens == 2 || shape->middle == shape->last ? shape->last : MIXED;
-        shape->last = count;
-        if (!append_hex_digits(bytes, digits, count))
-            return -1;
-        ++shape->tokens;
+        if (s.tokens == 0)
+            s.first = count;
+        else if (s.tokens >= 2)
+            s.middle = s.tokens == 2 || s.middle == s.last ? s.last : MIXED;
+        s.last = count;
+        if (!append_digits(bytes, digits, count)) {
+            result = -1;
+            break;
+        }
+        ++s.tokens;
         after_token = 1;
         gap = ' ';
     }
     // A separator may end a line ("0x48, 0x65,"), but only the line's own:
     // "00000000: 2d  -" is xxd's address, a byte, and its text column.
-    if (!after_token && shape->gap != 0 && gap != shape->gap)
-        return 0;
-    return shape->tokens > 0;
+    if (result == 1)
+        result = (after_token || s.gap == 0 || gap == s.gap) && s.tokens > 0;
+    *shape = s;
+    return result;
 }
 
 int bare_hex_line(Line line, Bytes *bytes, size_t *token_digits, size_t *last_digits,
