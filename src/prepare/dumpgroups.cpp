@@ -127,6 +127,8 @@ int group_bytes(const Dump &dump, const DumpLine &d, const char *from, const cha
 // The characters from `from` to `end`: UTF-8 ones, or bytes of a page.
 size_t count_characters(const char *from, const char *end, int single_byte)
 {
+    if (single_byte)
+        return static_cast<size_t>(end - from);
     size_t n = 0;
     for (const char *c = from; c < end; ++c)
         n += single_byte || (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
@@ -189,7 +191,7 @@ struct Walk {
 Walk start_walk(const Dump &dump, size_t i)
 {
     Walk w{groups_start(dump, i), group_before(groups_start(dump, i), groups_end(dump, i)), 0, 0, 0,
-           dump.text->single_byte};
+           dump.text->single_byte || dump.text->ascii};
     const char *to_end = line_end(dump, i);
     while (to_end > w.group.text && is_blank(to_end[-1]))
         --to_end, ++w.trailing;

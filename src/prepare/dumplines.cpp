@@ -85,16 +85,6 @@ Token next_group(const char **c, const char *end)
     return Token{start, static_cast<size_t>(p - start)};
 }
 
-Token group_before(const char *from, const char *c)
-{
-    while (c > from && is_blank(c[-1]))
-        --c;
-    const char *end = c;
-    while (c > from && !is_blank(c[-1]))
-        --c;
-    return Token{c, static_cast<size_t>(end - c)};
-}
-
 int address_prefixed(const Dump &dump, size_t i)
 {
     const char *address = line_address(dump, i).text;
@@ -245,9 +235,12 @@ int scan_lines(const Text *text, Dump *dump)
     dump->text = text;
     size_t first = 0, address_only = 0, others = 0;
     Layout layout{0, 0};
+    DumpLine first_data{0, 0, 0, OTHER, 0, 0, 0};  // kept, not scanned twice
+    size_t stamped = 0;
     for (; first < text->count; ++first) {
-        size_t stamped = 0;
-        const DumpLine d = scan_line(text->lines[first], &layout, &stamped);
+        stamped = 0;
+        first_data = scan_line(text->lines[first], &layout, &stamped);
+        const DumpLine &d = first_data;
         if (d.kind == DATA)
             break;
         dump->stamped += stamped;
@@ -269,10 +262,11 @@ int scan_lines(const Text *text, Dump *dump)
     dump->lines = static_cast<DumpLine *>(malloc((text->count - first + 1) * sizeof(DumpLine)));
     if (dump->lines == nullptr)
         return 0;
-    layout = Layout{0, 0};
-    for (size_t i = first; i < text->count; ++i) {
-        const DumpLine d = scan_line(text->lines[i], &layout, &dump->stamped);
-        dump->lines[dump->count++] = d;
+    if (first < text->count) {
+        dump->lines[dump->count++] = first_data;
+        dump->stamped += stamped;
     }
+    for (size_t i = first + 1; i < text->count; ++i)
+        dump->lines[dump->count++] = scan_line(text->lines[i], &layout, &dump->stamped);
     return 1;
 }

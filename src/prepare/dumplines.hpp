@@ -85,7 +85,15 @@ inline const char *groups_end(const Dump &dump, size_t i)
 Token next_group(const char **c, const char *end);
 // Whether line i stands behind a kernel log's time stamp.
 int line_stamped(const Dump &dump, size_t i);
-Token group_before(const char *from, const char *c);
+inline Token group_before(const char *from, const char *c)
+{
+    while (c > from && is_blank(c[-1]))
+        --c;
+    const char *end = c;
+    while (c > from && !is_blank(c[-1]))
+        --c;
+    return Token{c, static_cast<size_t>(end - c)};
+}
 // Whether a line's address stands behind 0x, as gdb's and tcpdump's do.
 int address_prefixed(const Dump &dump, size_t i);
 // Whether a colon follows a line's address, as xxd's does.
