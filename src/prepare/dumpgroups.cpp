@@ -131,7 +131,7 @@ size_t count_characters(const char *from, const char *end, int single_byte)
         return static_cast<size_t>(end - from);
     size_t n = 0;
     for (const char *c = from; c < end; ++c)
-        n += single_byte || (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
+        n += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
     return n;
 }
 
