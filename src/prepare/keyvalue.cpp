@@ -54,14 +54,10 @@ int json_field(Line line, Line *key, Line *value)
     return key->length > 0;
 }
 
-// The key and value of a line, where it is one: a word or a few, no
-// quotes, brackets or path, then = or :; or a JSON string field.
-int key_line(Line line, Line *key, Line *value)
+// The key and value of a line that begins with a letter or _: a word or a
+// few, no quotes, brackets or path, then = or :.
+int key_words(Line line, Line *key, Line *value)
 {
-    if (line.text[0] == '"')
-        return json_field(line, key, value);
-    if (!isalpha(static_cast<unsigned char>(line.text[0])) && line.text[0] != '_')
-        return 0;
     size_t at = 0;
     while (at < line.length && line.text[at] != '=' && line.text[at] != ':')
         ++at;
@@ -77,6 +73,16 @@ int key_line(Line line, Line *key, Line *value)
     return plain;
 }
 
+// The key and value of a line, where it is one: key_words, or a JSON
+// string field. Other lines are passed at their first character.
+inline int key_line(Line line, Line *key, Line *value)
+{
+    const unsigned char first = static_cast<unsigned char>(line.text[0]);
+    if (first == '"')
+        return json_field(line, key, value);
+    return (isalpha(first) || first == '_') && key_words(line, key, value);
+}
+
 }  // namespace
 
 Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading, char *why,
@@ -85,12 +91,8 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     // No line is a key at all: said at once, without reading every line.
     size_t first_key = 0;
     while (first_key < text->count) {
-        // A key begins with a quote, a letter or _: other lines are passed
-        // at their first character.
-        const Line line = trimmed(text->lines[first_key]);
-        const unsigned char first = static_cast<unsigned char>(line.text[0]);
         Line key, value;
-        if ((first == '"' || first == '_' || isalpha(first)) && key_line(line, &key, &value))
+        if (key_line(trimmed(text->lines[first_key]), &key, &value))
             break;
         ++first_key;
     }

@@ -128,11 +128,10 @@ int text_agrees(const TextRule *rule, const char *text, const char *end, const u
 {
     const AsciiShown *ascii = ascii_shown(rule);
     size_t i = 0;
-    // A column of a byte a character, the most of any, is told in one run
-    // as far as it shows its bytes as ASCII.
-    if (ascii != nullptr && static_cast<size_t>(end - text) == count) {
-        // Eight at a time: what the tool shows for eight bytes, against
-        // eight characters of ASCII.
+    // A column of a byte a character, the most of any, is told eight at a
+    // time as far as it shows its bytes as ASCII: what the tool shows for
+    // eight bytes, against eight characters. The loop after it tells the rest.
+    if (ascii != nullptr && static_cast<size_t>(end - text) == count)
         for (; i + 8 <= count; i += 8) {
             unsigned char shown[8];
             for (size_t k = 0; k < 8; ++k)
@@ -142,10 +141,6 @@ int text_agrees(const TextRule *rule, const char *text, const char *end, const u
             if ((characters & 0x8080808080808080ull) != 0 || memcmp(shown, text + i, 8) != 0)
                 break;
         }
-        while (i < count && static_cast<unsigned char>(text[i]) < 0x80 &&
-               ascii->of[bytes[i]] == static_cast<unsigned char>(text[i]))
-            ++i;
-    }
     const char *c = text + i;
     for (; i < count; ++i) {
         if (c >= end)
