@@ -203,4 +203,64 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(4095, 'a') + "\xED\xA0\xBD" + "b"}),
     [](const testing::TestParamInfo<Utf16Row> &info) { return std::string(info.param.name); });
 
+// The lines as every reader walks them: each line end marked once, CR LF
+// and CR as LF, blank lines passed with their numbers counted, and the
+// last line ended by the text's end wherever it falls among the marks.
+struct WalkRow {
+    const char *name;
+    std::string text;
+    std::string lines;     // number:line, | between
+    std::string starting;  // the same for the lines that start with a letter
+};
+
+std::string shown(const Line &line)
+{
+    return std::to_string(line.number) + ":" + std::string(line.text, line.length);
+}
+
+class Walk : public testing::TestWithParam<WalkRow> {};
+
+TEST_P(Walk, LinesAsWritten)
+{
+    const WalkRow &row = GetParam();
+    Text text{};
+    char why[300] = "";
+    ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(row.text.data()), row.text.size(),
+                          &text, why, sizeof why),
+              1)
+        << why;
+    std::string lines, starting;
+    Line line;
+    for (int more = first_line(&text, &line); more; more = next_line(&text, &line))
+        lines += (lines.empty() ? "" : "|") + shown(line);
+    Starts letters{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        letters.has[c] = 1;
+    for (int more = line_starting(&text, letters, 0, &line); more;
+         more = line_starting(&text, letters, 1, &line))
+        starting += (starting.empty() ? "" : "|") + shown(line);
+    EXPECT_EQ(lines, row.lines);
+    EXPECT_EQ(starting, row.starting);
+    text_free(&text);
+}
+
+const std::string A63(63, 'a'), A64(64, 'a'), X300(300, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Walk,
+    testing::Values(
+        WalkRow{"Empty", "", "", ""},
+        WalkRow{"BlankLinesOnly", "\n \t\n\n", "", ""},
+        WalkRow{"OneLineWithoutItsEnd", "ab", "1:ab", "1:ab"},
+        WalkRow{"BlanksKeptAroundTheLine", " \tab \n", "1: \tab ", "1: \tab "},
+        WalkRow{"EveryLineEnd", "ab\r\ncd\ref\n\r\n\rgh", "1:ab|2:cd|3:ef|6:gh", "1:ab|2:cd|3:ef|6:gh"},
+        WalkRow{"CrBeforeCrLf", "\r\r\nx\r", "3:x", "3:x"},
+        WalkRow{"CtrlZAfterTheLast", "ab\r\n\x1A", "1:ab", "1:ab"},
+        WalkRow{"OnlySomeStartWithALetter", "12\n  ab\n\n3c\nd", "1:12|2:  ab|4:3c|5:d", "2:  ab|5:d"},
+        WalkRow{"LineEndLastOfAMark", A63 + "\nb", "1:" + A63 + "|2:b", "1:" + A63 + "|2:b"},
+        WalkRow{"LineEndFirstOfAMark", A64 + "\nb\n", "1:" + A64 + "|2:b", "1:" + A64 + "|2:b"},
+        WalkRow{"TextEndFirstOfAMark", A64, "1:" + A64, "1:" + A64},
+        WalkRow{"LineOverSeveralMarks", "1\n" + X300 + "\n\n9", "1:1|2:" + X300 + "|4:9", "2:" + X300}),
+    [](const testing::TestParamInfo<WalkRow> &info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -143,8 +143,9 @@ int bare_line_with_column(Line line, int single_byte, Bytes *bytes, BareShape *s
 int read_cut_runs(const Text *text, Bytes *bytes)
 {
     size_t width = 0, digits = 0, last = 0, lines = 0;
-    for (size_t i = 0; i < text->count; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    Line raw;
+    for (int more = first_line(text, &raw); more; more = next_line(text, &raw)) {
+        const Line line = trimmed(raw);
         for (size_t k = 0; k < line.length; ++k)
             if (hex_value(line.text[k]) < 0)
                 return 0;
@@ -163,8 +164,8 @@ int read_cut_runs(const Text *text, Bytes *bytes)
     if (!bytes_reserve(bytes, digits / 2))
         return -1;
     int high = -1;
-    for (size_t i = 0; i < text->count; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    for (int more = first_line(text, &raw); more; more = next_line(text, &raw)) {
+        const Line line = trimmed(raw);
         for (size_t k = 0; k < line.length; ++k) {
             const int v = hex_value(line.text[k]);
             if (high < 0) {
@@ -183,9 +184,13 @@ int read_cut_runs(const Text *text, Bytes *bytes)
 // text is that, 0 when not, -1 when memory ran out.
 int read_uuid(const Text *text, Bytes *bytes)
 {
-    if (text->count != 1)
+    Line line;
+    if (!first_line(text, &line))
         return 0;
-    Line line = trimmed(text->lines[0]);
+    Line after = line;
+    if (next_line(text, &after))
+        return 0;
+    line = trimmed(line);
     if (line.length == 38 && line.text[0] == '{' && line.text[37] == '}')
         line = line_of(line.text + 1, 36, line.number);
     if (line.length != 36)
@@ -211,18 +216,33 @@ int read_uuid(const Text *text, Bytes *bytes)
 // holds several rows (said in `why`).
 int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
 {
-    if (text->count < 4)
+    Line at;
+    if (!first_line(text, &at) || !next_line(text, &at))
         return 0;
-    const Line rule = trimmed(text->lines[1]);
+    const Line rule = trimmed(at);
     for (size_t k = 0; k < rule.length; ++k)
         if (rule.text[k] != '-')
             return 0;
-    const Line count = trimmed(text->lines[text->count - 1]);
+    // After the rule, the rows and the count.
+    size_t after = 0;
+    Line row = at, first_row = at, second_row = at, last = at;
+    while (next_line(text, &row)) {
+        if (++after == 1)
+            first_row = row;
+        else if (after == 2)
+            second_row = row;
+        last = row;
+    }
+    if (after < 2)
+        return 0;
+    const Line count = trimmed(last);
     if (count.length < 7 || count.text[0] != '(' || count.text[count.length - 1] != ')')
         return 0;
-    const size_t rows = text->count - 3;
-    for (size_t i = 2; i < text->count - 1; ++i) {
-        const Line value = trimmed(text->lines[i]);
+    const size_t rows = after - 1;
+    row = at;
+    for (size_t i = 0; i < rows; ++i) {
+        next_line(text, &row);
+        const Line value = trimmed(row);
         if (value.length < 2 || value.text[0] != '\\' || value.text[1] != 'x' ||
             (value.length > 2 && !is_hex_run(value.text + 2, value.length - 2)) ||
             value.length % 2 != 0)
@@ -234,10 +254,10 @@ int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
         return 0;
     if (rows != 1) {
         snprintf(why, room, "line %zu: psql's table holds %zu rows of bytea: select the one",
-                 static_cast<size_t>(text->lines[3].number), rows);
+                 static_cast<size_t>(second_row.number), rows);
         return -2;
     }
-    const Line value = trimmed(text->lines[2]);
+    const Line value = trimmed(first_row);
     return append_hex_digits(bytes, value.text + 2, value.length - 2) ? 1 : -1;
 }
 
@@ -392,8 +412,9 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
         return whole;
     // Each line is judged as it comes, so that nothing is kept for it.
     Seen seen{{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 0, 0, 0, 0, 0, 0, -1, 0, {0, 0, 0, 0, 1}};
-    for (size_t i = 0; i < text->count; ++i) {
-        const Verdict taken = take_line(text->lines[i], text->single_byte, &seen, reading, why, room);
+    Line line;
+    for (int more = first_line(text, &line); more; more = next_line(text, &line)) {
+        const Verdict taken = take_line(line, text->single_byte, &seen, reading, why, room);
         if (taken != HOLDS)
             return taken;
     }

@@ -57,6 +57,17 @@ int array_declared(Line line, Line *name, char *close, const char **after)
     return 1;
 }
 
+// The first character of an array's declaration, and of its name.
+constexpr Starts name_starts()
+{
+    Starts s{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        s.has[c] = s.has[c - 'a' + 'A'] = 1;
+    s.has['_'] = 1;
+    return s;
+}
+constexpr Starts NAME_FIRST = name_starts();
+
 // A declaration begins with a word: other lines are passed at their first
 // character, before their '=' is looked for.
 inline int array_opening(Line line, Line *name, char *close, const char **after)
@@ -161,9 +172,10 @@ int string_pieces(Line line, Bytes *bytes, int *end)
 // with its bytes; DOES_NOT_APPLY where the first line is no part of one.
 Verdict read_c_string(const Text *text, Reading *reading, char *why, size_t room)
 {
-    int ended = 0;
-    for (size_t i = 0; i < text->count; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    int ended = 0, first = 1;
+    Line raw;
+    for (int more = first_line(text, &raw); more; more = next_line(text, &raw), first = 0) {
+        const Line line = trimmed(raw);
         int end = 0;
         const size_t before = reading->bytes.size;
         const int piece = ended ? 0 : string_pieces(line, &reading->bytes, &end);
@@ -182,7 +194,7 @@ Verdict read_c_string(const Text *text, Reading *reading, char *why, size_t room
                      static_cast<size_t>(line.number));
             return begun ? REFUSED : DOES_NOT_APPLY;
         }
-        if (reading->bytes.size == before && i > 0 && !end) {
+        if (reading->bytes.size == before && !first && !end) {
             reading->bytes.size = 0;
             snprintf(why, room, "line %zu: not a line of the string of \\x escapes before it",
                      static_cast<size_t>(line.number));
@@ -207,16 +219,16 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
     if (string != DOES_NOT_APPLY)
         return string;
     // No array opens anywhere: said at once, without reading every line.
-    size_t opening = 0;
-    while (opening < text->count) {
+    Line seek;
+    int found = line_starting(text, NAME_FIRST, 0, &seek);
+    for (; found; found = line_starting(text, NAME_FIRST, 1, &seek)) {
         Line name;
         char close = 0;
         const char *after = nullptr;
-        if (array_opening(trimmed(text->lines[opening]), &name, &close, &after))
+        if (array_opening(trimmed(seek), &name, &close, &after))
             break;
-        ++opening;
     }
-    if (opening == text->count) {
+    if (!found) {
         snprintf(why, room, "no line opens an array, as name[] = { or name = [");
         return DOES_NOT_APPLY;
     }
@@ -225,8 +237,9 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
     Verdict verdict = HOLDS;
     size_t lines = 0;
     size_t stray = 0;  // the first line of bare hex outside every array
-    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    Line raw;
+    for (int more = first_line(text, &raw); more && verdict == HOLDS; more = next_line(text, &raw)) {
+        const Line line = trimmed(raw);
         ++lines;
         Line name;
         char close = 0;
@@ -246,7 +259,8 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         // The bytes, up to the closing bracket: only 0x.. bytes and commas.
         Bytes bytes{nullptr, 0, 0};
         int closed = 0;
-        size_t j = i;
+        Line at = raw;  // the line it goes on onto
+        int onto = 0;
         Line part = line_of(after, static_cast<size_t>(line.text + line.length - after), line.number);
         for (;;) {
             const char *bracket = static_cast<const char *>(memchr(part.text, close, part.length));
@@ -277,15 +291,16 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
                 }
                 ++byte_lines;
             }
-            if (j > i)
+            if (onto)
                 ++lines;
             if (bracket != nullptr) {
                 closed = 1;
                 break;
             }
-            if (++j == text->count)
+            if (!next_line(text, &at))
                 break;
-            part = trimmed(text->lines[j]);
+            onto = 1;
+            part = trimmed(at);
         }
         if (verdict != HOLDS) {
             bytes_free(&bytes);
@@ -301,19 +316,19 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         // A length line after it, before the next array, must agree.
         char plain[128];
         snprintf(plain, sizeof plain, "%.*s", static_cast<int>(name.length), name.text);
-        for (size_t k = j + 1; k < text->count; ++k) {
+        for (Line k = at; next_line(text, &k);) {
             Line digits{nullptr, 0, 0};
             Line next_name;
             char next_close = 0;
             const char *next_after = nullptr;
-            if (array_opening(trimmed(text->lines[k]), &next_name, &next_close, &next_after))
+            if (array_opening(trimmed(k), &next_name, &next_close, &next_after))
                 break;
-            if (length_line(text->lines[k], plain, &digits)) {
+            if (length_line(k, plain, &digits)) {
                 // A number too large for 64 bits is no count of these bytes.
                 unsigned long long length = 0;
                 if (!number_in_base(digits.text, digits.length, 10, &length) || length != bytes.size) {
                     snprintf(why, room, "line %zu: %s_len says %.*s bytes, the array holds %zu",
-                             static_cast<size_t>(text->lines[k].number), plain,
+                             static_cast<size_t>(k.number), plain,
                              static_cast<int>(digits.length), digits.text, bytes.size);
                     verdict = REFUSED;
                 }
@@ -324,7 +339,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
             !values_add(&values, name.text, name.length, line.number, &bytes, byte_lines))
             verdict = NO_MEMORY;
         bytes_free(&bytes);
-        i = j;
+        raw = at;
     }
     if (verdict == HOLDS && values.count > 0 && stray != 0) {
         snprintf(why, room,

@@ -126,8 +126,9 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
     size_t pending_length = 0;
     size_t lines = 0;
     size_t unknown = 0;  // the first heading of an algorithm this does not know
-    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    Line raw;
+    for (int more = first_line(text, &raw); more && verdict == HOLDS; more = next_line(text, &raw)) {
+        const Line line = trimmed(raw);
         ++lines;
         Bytes bytes{nullptr, 0, 0};
         const char *rest = nullptr;

@@ -70,7 +70,7 @@ size_t time_stamp(Line line)
 
 int line_stamped(const Dump &dump, size_t i)
 {
-    return time_stamp(trimmed(dump.text->lines[dump.offset + i])) > 0;
+    return time_stamp(trimmed(line_of(line_start(dump, i), dump.lines[i].length, 0))) > 0;
 }
 
 Token next_group(const char **c, const char *end)
@@ -141,7 +141,7 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
     const Layout before = *layout;
     *layout = Layout{0, 0};
     Line line = trimmed(raw);
-    DumpLine d{0, 0, 0, OTHER, 0, 0, 0};
+    DumpLine d{0, 0, 0, OTHER, 0, 0, 0, 0, 0, 0};
     const size_t stamp = time_stamp(line);
     if (stamp > 0) {
         line = trimmed(line_of(line.text + stamp, line.length - stamp, line.number));
@@ -215,7 +215,7 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
     // of that: every place in a line fits in 32 bits.
     const size_t groups_at = static_cast<size_t>((groups != nullptr ? groups : groups_to) - raw.text);
     if (groups_at > UINT16_MAX)
-        return DumpLine{0, 0, 0, OTHER, 0, 0, 0};
+        return DumpLine{0, 0, 0, OTHER, 0, 0, 0, 0, 0, 0};
     d.groups_at = static_cast<uint16_t>(groups_at);
     d.groups_end = static_cast<uint32_t>(groups_to - raw.text);
     d.kind = d.groups > 0 ? DATA : ADDRESS_ONLY;
@@ -225,21 +225,47 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
     return d;
 }
 
+// Line `raw` as scanned, with where it stands.
+DumpLine placed(DumpLine d, const Text *text, Line raw)
+{
+    d.at = static_cast<uint32_t>(raw.text - text->data);
+    d.length = raw.length;
+    d.number = raw.number;
+    return d;
+}
+
+// Twice the room for a dump's lines, or the first.
+int lines_grow(Dump *dump, size_t *room)
+{
+    const size_t grown = *room < 1024 ? 1024 : *room * 2;
+    if (grown > static_cast<size_t>(-1) / 2 / sizeof(DumpLine))
+        return 0;
+    DumpLine *lines = static_cast<DumpLine *>(realloc(dump->lines, grown * sizeof(DumpLine)));
+    if (lines == nullptr)
+        return 0;
+    dump->lines = lines;
+    *room = grown;
+    return 1;
+}
+
 }  // namespace
 
 // The lines before the first of data are a header, or with no line of data
 // the dump of nothing at most: they are judged as they come, and only the
-// lines from the first of data on are kept.
+// lines from the first of data on are kept. Their room doubles as they
+// come; what it leaves over is never touched, and so takes no memory.
 int scan_lines(const Text *text, Dump *dump)
 {
     dump->text = text;
-    size_t first = 0, address_only = 0, others = 0;
+    size_t address_only = 0, others = 0;
     Layout layout{0, 0};
-    DumpLine first_data{0, 0, 0, OTHER, 0, 0, 0};  // kept, not scanned twice
+    DumpLine first_data{0, 0, 0, OTHER, 0, 0, 0, 0, 0, 0};  // kept, not scanned twice
     size_t stamped = 0;
-    for (; first < text->count; ++first) {
+    Line raw;
+    int more = first_line(text, &raw);
+    for (; more; more = next_line(text, &raw)) {
         stamped = 0;
-        first_data = scan_line(text->lines[first], &layout, &stamped);
+        first_data = placed(scan_line(raw, &layout, &stamped), text, raw);
         const DumpLine &d = first_data;
         if (d.kind == DATA)
             break;
@@ -249,7 +275,6 @@ int scan_lines(const Text *text, Dump *dump)
         ++dump->header;
         // A dump of nothing, as od writes one: its end address alone, 0.
         unsigned long long address = 1;
-        const Line raw = text->lines[first];
         if (d.kind == ADDRESS_ONLY && address_only++ == 0 &&
             number_in_base(raw.text + d.address_at, d.address_length, 16, &address) && address == 0)
             dump->empty = 1;
@@ -258,15 +283,17 @@ int scan_lines(const Text *text, Dump *dump)
     }
     if (others > 0)
         dump->empty = 0;
-    dump->offset = first;
-    dump->lines = static_cast<DumpLine *>(malloc((text->count - first + 1) * sizeof(DumpLine)));
-    if (dump->lines == nullptr)
+    size_t room = 0;
+    if (!lines_grow(dump, &room))
         return 0;
-    if (first < text->count) {
-        dump->lines[dump->count++] = first_data;
-        dump->stamped += stamped;
+    if (!more)
+        return 1;
+    dump->lines[dump->count++] = first_data;
+    dump->stamped += stamped;
+    while (next_line(text, &raw)) {
+        if (dump->count == room && !lines_grow(dump, &room))
+            return 0;
+        dump->lines[dump->count++] = placed(scan_line(raw, &layout, &dump->stamped), text, raw);
     }
-    for (size_t i = first + 1; i < text->count; ++i)
-        dump->lines[dump->count++] = scan_line(text->lines[i], &layout, &dump->stamped);
     return 1;
 }

@@ -19,7 +19,7 @@ struct Token {
 
 enum LineKind : unsigned char { BLANK, OTHER, STAR, ADDRESS_ONLY, DATA };
 
-// One for every line of the text, so kept small: places within the line,
+// One for every line of the dump, so kept small: places within the text,
 // which fit in 32 bits since the input is at most MAX_INPUT bytes; an
 // address and the first group stand near the line's start, and the address
 // is short, or the line is no line of a dump.
@@ -34,13 +34,16 @@ struct DumpLine {
     unsigned char spaced;
     uint32_t groups_end;    // just past the last group
     uint32_t groups;        // group-like tokens after the address, in a row
+    // The line itself, as the text's walk found it.
+    uint32_t at;  // its start in the text
+    uint32_t length;
+    uint32_t number;
 };
-static_assert(sizeof(DumpLine) == 16, "one for every line of a dump, in 16 bytes");
+static_assert(sizeof(DumpLine) == 28, "one for every line of a dump, in 28 bytes");
 
 // The lines from the first of data on; those before are a header.
 struct Dump {
     const Text *text;
-    size_t offset;  // line i of the dump is line offset + i of the text
     DumpLine *lines;
     size_t count;
     size_t header;  // lines before, not blank
@@ -58,27 +61,29 @@ struct Dump {
 // and keeps them from the first line of data on. 0 when memory ran out.
 int scan_lines(const Text *text, Dump *dump);
 // Line i's parts, asked for on every line: so here, where they inline.
+inline const char *line_start(const Dump &dump, size_t i)
+{
+    return dump.text->data + dump.lines[i].at;
+}
 inline Token line_address(const Dump &dump, size_t i)
 {
-    const DumpLine &d = dump.lines[i];
-    return Token{dump.text->lines[dump.offset + i].text + d.address_at, d.address_length};
+    return Token{line_start(dump, i) + dump.lines[i].address_at, dump.lines[i].address_length};
 }
 inline const char *line_end(const Dump &dump, size_t i)
 {
-    const Line &line = dump.text->lines[dump.offset + i];
-    return line.text + line.length;
+    return line_start(dump, i) + dump.lines[i].length;
 }
 inline size_t line_number(const Dump &dump, size_t i)
 {
-    return dump.text->lines[dump.offset + i].number;
+    return dump.lines[i].number;
 }
 inline const char *groups_start(const Dump &dump, size_t i)
 {
-    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_at;
+    return line_start(dump, i) + dump.lines[i].groups_at;
 }
 inline const char *groups_end(const Dump &dump, size_t i)
 {
-    return dump.text->lines[dump.offset + i].text + dump.lines[i].groups_end;
+    return line_start(dump, i) + dump.lines[i].groups_end;
 }
 // The group from *c on, before `end`, *c moved past it; the group that
 // ends before `c`, no earlier than `from`.

@@ -17,8 +17,9 @@ Verdict intel_hex_pass(const Text *text, Image *image, char *why, size_t room)
     size_t records = 0;
     size_t end_line = 0;
     Verdict verdict = HOLDS;
-    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    Line raw;
+    for (int more = first_line(text, &raw); more && verdict == HOLDS; more = next_line(text, &raw)) {
+        const Line line = trimmed(raw);
         if (line.text[0] != ':') {
             if (records == 0) {
                 snprintf(why, room, "line %zu: not a record, which starts with ':'",

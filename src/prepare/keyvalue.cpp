@@ -75,6 +75,17 @@ int key_words(Line line, Line *key, Line *value)
 
 // The key and value of a line, where it is one: key_words, or a JSON
 // string field. Other lines are passed at their first character.
+// The first character of a key: a letter or '_', or a JSON field's quote.
+constexpr Starts key_starts()
+{
+    Starts s{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        s.has[c] = s.has[c - 'a' + 'A'] = 1;
+    s.has['_'] = s.has['"'] = 1;
+    return s;
+}
+constexpr Starts KEY_FIRST = key_starts();
+
 inline int key_line(Line line, Line *key, Line *value)
 {
     const unsigned char first = static_cast<unsigned char>(line.text[0]);
@@ -89,14 +100,14 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
                         size_t room)
 {
     // No line is a key at all: said at once, without reading every line.
-    size_t first_key = 0;
-    while (first_key < text->count) {
+    Line seek;
+    int found = line_starting(text, KEY_FIRST, 0, &seek);
+    for (; found; found = line_starting(text, KEY_FIRST, 1, &seek)) {
         Line key, value;
-        if (key_line(trimmed(text->lines[first_key]), &key, &value))
+        if (key_line(trimmed(seek), &key, &value))
             break;
-        ++first_key;
     }
-    if (first_key == text->count) {
+    if (!found) {
         snprintf(why, room, "no line is a key, = or :, and a value of bare hex");
         return DOES_NOT_APPLY;
     }
@@ -105,8 +116,9 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     size_t lines = 0;
     size_t stray = 0;  // the first line of bare hex that is no key's
     Verdict verdict = HOLDS;
-    for (size_t i = 0; i < text->count && verdict == HOLDS; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    Line raw;
+    for (int more = first_line(text, &raw); more && verdict == HOLDS; more = next_line(text, &raw)) {
+        const Line line = trimmed(raw);
         ++lines;
         Line key{nullptr, 0, 0}, value{nullptr, 0, 0};
         Bytes bytes{nullptr, 0, 0};
@@ -138,13 +150,15 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
         }
         // Indented lines of bare hex go on with the value.
         size_t used = hex == 1 ? 1 : 0;
-        while (i + 1 < text->count && is_blank(text->lines[i + 1].text[0])) {
-            const int more = hex_value_line(text->lines[i + 1], &bytes);
-            if (more < 0)
+        Line ahead = raw;
+        while (next_line(text, &ahead) && is_blank(ahead.text[0])) {
+            const int went = hex_value_line(ahead, &bytes);
+            if (went < 0)
                 verdict = NO_MEMORY;
-            if (more <= 0)
+            if (went <= 0)
                 break;
-            ++i, ++used, ++lines;
+            raw = ahead;
+            ++used, ++lines;
         }
         if (verdict == HOLDS && used > 0 &&
             !values_add(&values, key.text, key.length, line.number, &bytes, used))

@@ -456,10 +456,11 @@ int run(int argc, char **argv)
             agree = 0;
 
     status = REFUSED_INPUT;
+    Line any;
     if (out_of_memory) {
         say("orvalinth-prepare: out of memory\n");
         status = UNUSABLE;
-    } else if (text.count == 0) {
+    } else if (!first_line(&text, &any)) {
         say_about("", options.input, text.empty ? ": it holds no hex: it is empty"
                                                       : ": it holds no hex, only blank lines");
     } else if (holding == 0 || refusing > 0 || !agree) {

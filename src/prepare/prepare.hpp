@@ -29,9 +29,8 @@ void bytes_free(Bytes *bytes);
 // 1 when both hold the same bytes.
 int bytes_equal(const Bytes &a, const Bytes &b);
 
-// One for every line of the text, so kept to 16 bytes: the text is at
-// most three halves of MAX_INPUT bytes, and so are its length and its
-// count of lines.
+// A line of the text, as the readers walk them: the text is at most three
+// halves of MAX_INPUT bytes, and so are its length and its count of lines.
 struct Line {
     const char *text;  // not NUL-terminated
     uint32_t length;   // without its line end
@@ -42,10 +41,13 @@ inline Line line_of(const char *text, size_t length, size_t number)
     return Line{text, static_cast<uint32_t>(length), static_cast<uint32_t>(number)};
 }
 
+// Nothing is kept for each line, which for a file of short lines would
+// take many times its size: a bit for each character marks the line ends,
+// to each of which an LF was turned. The last line ends at the text's NUL.
 struct Text {
-    char *data;           // the decoded text, UTF-8 or the single-byte page's bytes
-    Line *lines;          // those not blank; each keeps its number
-    size_t count;
+    char *data;            // the decoded text, UTF-8 or the single-byte page's bytes
+    size_t size;           // without the NUL after it
+    uint64_t *ends;        // bit i % 64 of ends[i / 64]: a line ends at data[i]
     const char *encoding;  // as the report names it
     int single_byte;       // 1 when a character is a byte of an unknown code page
     int ascii;             // 1 when every character is one byte below 0x80
@@ -158,6 +160,54 @@ inline Line trimmed(Line line)
         --line.length;
     return line;
 }
+// The first line end from data[at] on: an LF, or the text's end, whose
+// NUL is marked as one too, so that the search needs no bound.
+inline size_t line_end_from(const Text *text, size_t at)
+{
+    size_t word = at / 64;
+    const uint64_t here = text->ends[word] >> (at % 64);
+    if (here != 0)
+        return at + static_cast<size_t>(__builtin_ctzll(here));
+    while (text->ends[++word] == 0) {
+    }
+    return word * 64 + static_cast<size_t>(__builtin_ctzll(text->ends[word]));
+}
+// The first line not blank from `from`, a line's start, numbered `number`:
+// 1 with it in *line, 0 when the text ends first.
+inline int line_from(const Text *text, const char *from, size_t number, Line *line)
+{
+    for (size_t at = static_cast<size_t>(from - text->data); at <= text->size; ++number) {
+        const size_t end = line_end_from(text, at);
+        const Line found = line_of(text->data + at, end - at, number);
+        // A line of nothing but blanks is no line of any kind.
+        if ((end > at && !is_blank(text->data[at])) || trimmed(found).length > 0) {
+            *line = found;
+            return 1;
+        }
+        at = end + 1;
+    }
+    return 0;
+}
+// The characters a reader's line may start with, 1 for each.
+struct Starts {
+    unsigned char has[256];
+};
+// The first line whose first character past its blanks is one of
+// `starts`, from the line after *line on, or from the first with `after`
+// 0: 1 with it in *line, 0 when none. Where few lines can be a reader's,
+// it finds them without walking the rest.
+int line_starting(const Text *text, const Starts &starts, int after, Line *line);
+inline int first_line(const Text *text, Line *line)
+{
+    return line_from(text, text->data, 1, line);
+}
+// The line not blank after *line, as first_line or next_line gave it.
+inline int next_line(const Text *text, Line *line)
+{
+    const char *end = line->text + line->length;
+    return *end == '\n' && line_from(text, end + 1, line->number + 1, line);
+}
+
 int starts_with(const Line &line, const char *prefix);
 // 1 when the n characters are hex digits, and there is one at least.
 int is_hex_run(const char *s, size_t n);

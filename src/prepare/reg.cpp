@@ -32,19 +32,22 @@ const char *name_end(Line line)
 Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading, char *why,
                         size_t room)
 {
-    size_t i = 0;  // blank lines are not kept: the first is the heading
-    if (i == text->count || !is_heading(trimmed(text->lines[i]))) {
+    Line raw;  // blank lines are passed: the first is the heading
+    const int any = first_line(text, &raw);
+    if (!any || !is_heading(trimmed(raw))) {
         snprintf(why, room,
                  "line %zu: not regedit's heading, \"Windows Registry Editor Version 5.00\" or "
                  "REGEDIT4",
-                 i < text->count ? static_cast<size_t>(text->lines[i].number) : static_cast<size_t>(1));
+                 any ? static_cast<size_t>(raw.number) : static_cast<size_t>(1));
         return DOES_NOT_APPLY;
     }
     Values values;
     values_init(&values);
     Verdict verdict = HOLDS;
-    for (++i; i < text->count && verdict == HOLDS; ++i) {
-        const Line line = trimmed(text->lines[i]);
+    size_t lines = 1;
+    while (verdict == HOLDS && next_line(text, &raw)) {
+        ++lines;
+        const Line line = trimmed(raw);
         if (line.length > 0 && line.text[0] == '[')
             continue;  // a key
         // "NAME"=hex:.. or @=hex(N):..
@@ -68,7 +71,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
         if (name.length >= 2 && name.text[0] == '"' && name.text[name.length - 1] == '"')
             ++name.text, name.length -= 2;
         // The pairs, over the lines a backslash continues onto.
-        const size_t first = i;
+        size_t spans = 1;  // the lines it stands on
         Bytes bytes{nullptr, 0, 0};
         Line part = line_of(value, static_cast<size_t>(end - value), line.number);
         for (;;) {
@@ -99,16 +102,16 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
             }
             if (!more)
                 break;
-            if (++i == text->count) {
+            if (!next_line(text, &raw)) {
                 snprintf(why, room, "line %zu: continued onto a line the file does not have",
                          static_cast<size_t>(part.number));
                 verdict = REFUSED;
                 break;
             }
-            part = trimmed(text->lines[i]);
+            ++lines, ++spans;
+            part = trimmed(raw);
         }
-        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes,
-                                             i - first + 1))
+        if (verdict == HOLDS && !values_add(&values, name.text, name.length, line.number, &bytes, spans))
             verdict = NO_MEMORY;
         bytes_free(&bytes);
     }
@@ -118,7 +121,7 @@ Verdict read_reg_export(const Text *text, const Choice *choice, Reading *reading
         verdict = values_choose(&values, choice, "registry value", reading, why, room);
     if (verdict == HOLDS) {
         reading->kind = "a .reg export";
-        reading->left_out = text->count - values.lines[values.picked];
+        reading->left_out = lines - values.lines[values.picked];
         reading->left_out_why = "the heading, the keys and the other values";
     }
     values_free(&values);

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "prepare.hpp"
 #include "wide.hpp"
@@ -123,17 +126,52 @@ char *utf16_to_utf8(const unsigned char *input, size_t size, int big_endian, siz
     return fitted != nullptr ? fitted : utf8;
 }
 
-// Twice the room for a text's lines, or the first.
-int lines_grow(Text *text, size_t *room)
+// A bit for each LF among 64 characters, as line_end_from reads them.
+uint64_t line_ends_of(const unsigned char *s)
 {
-    const size_t grown = *room < 1024 ? 1024 : *room * 2;
-    if (grown > static_cast<size_t>(-1) / 2 / sizeof(Line))
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16 * k));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+        bits |= static_cast<uint64_t>(mask) << (16 * k);
+    }
+    return bits;
+#else
+    // Eight at a time: a byte's top bit set where it is an LF, then the
+    // eight top bits gathered into one byte, the first character's lowest.
+    const uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        uint64_t word;
+        memcpy(&word, s + 8 * k, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
+        const uint64_t zero = ~(((x & LOW7) + LOW7) | x) & ~LOW7;
+        bits |= ((zero >> 7) * 0x0102040810204080ull) >> 56 << (8 * k);
+    }
+    return bits;
+#endif
+}
+
+// The bits of every LF, and of the NUL after the text: one pass, so that
+// each reader's walk of the lines finds each end at a look.
+int mark_line_ends(Text *text)
+{
+    const size_t size = text->size;
+    text->ends = static_cast<uint64_t *>(calloc(size / 64 + 1, sizeof(uint64_t)));
+    if (text->ends == nullptr)
         return 0;
-    Line *lines = static_cast<Line *>(realloc(text->lines, grown * sizeof(Line)));
-    if (lines == nullptr)
-        return 0;
-    text->lines = lines;
-    *room = grown;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text->data);
+    size_t i = 0;
+    for (; i + 64 <= size; i += 64)
+        text->ends[i / 64] = line_ends_of(s + i);
+    for (; i < size; ++i)
+        text->ends[i / 64] |= static_cast<uint64_t>(s[i] == '\n') << (i % 64);
+    text->ends[size / 64] |= 1ull << (size % 64);
     return 1;
 }
 
@@ -142,8 +180,8 @@ int lines_grow(Text *text, size_t *room)
 int decode_input(Bytes *input, Text *text, char *why, size_t room)
 {
     text->data = nullptr;
-    text->lines = nullptr;
-    text->count = 0;
+    text->size = 0;
+    text->ends = nullptr;
     text->empty = 0;
     text->single_byte = 0;
     text->ascii = 0;
@@ -219,45 +257,31 @@ int decode_input(Bytes *input, Text *text, char *why, size_t room)
         }
         length = static_cast<size_t>(z - text->data);
     }
-    text->data[length] = '\0';
-    text->empty = length == 0;
-    // Lines end at LF, CR LF or CR; without a CR, memchr finds them. A
-    // line of nothing but blanks is no line of any kind, and is not kept:
-    // a file of them would take many times its size. The room for the
-    // lines kept doubles as they come; what it leaves over is never
-    // touched, and so takes no memory.
-    const int has_cr = memchr(text->data, '\r', length) != nullptr;
-    size_t kept_room = 0, number = 0, start = 0;
-    while (start <= length) {
-        size_t i = start;
-        if (has_cr) {
-            while (i < length && text->data[i] != '\n' && text->data[i] != '\r')
-                ++i;
-        } else {
-            const char *lf = static_cast<const char *>(memchr(text->data + start, '\n', length - start));
-            i = lf != nullptr ? static_cast<size_t>(lf - text->data) : length;
+    // CR LF and CR end a line as LF does: each becomes an LF, in place, so
+    // that an LF alone marks every line's end.
+    if (memchr(text->data, '\r', length) != nullptr) {
+        size_t kept = 0;
+        for (size_t i = 0; i < length; ++i) {
+            char c = text->data[i];
+            if (c == '\r') {
+                c = '\n';
+                i += i + 1 < length && text->data[i + 1] == '\n';
+            }
+            text->data[kept++] = c;
         }
-        ++number;
-        const Line line = line_of(text->data + start, i - start, number);
-        if (trimmed(line).length > 0) {
-            if (text->count == kept_room && !lines_grow(text, &kept_room))
-                return 0;
-            text->lines[text->count++] = line;
-        }
-        if (i < length && text->data[i] == '\r' && text->data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+        length = kept;
     }
-    if (text->lines == nullptr && !lines_grow(text, &kept_room))
-        return 0;
-    return 1;
+    text->data[length] = '\0';
+    text->size = length;
+    text->empty = length == 0;
+    return mark_line_ends(text);
 }
 
 int decode_text(const unsigned char *input, size_t size, Text *text, char *why, size_t room)
 {
     Bytes copy{nullptr, 0, 0};
     if (!bytes_append(&copy, input, size)) {
-        *text = Text{nullptr, nullptr, 0, "", 0, 0, 0};
+        *text = Text{nullptr, 0, nullptr, "", 0, 0, 0};
         return 0;
     }
     return decode_input(&copy, text, why, room);
@@ -266,7 +290,31 @@ int decode_text(const unsigned char *input, size_t size, Text *text, char *why, 
 void text_free(Text *text)
 {
     free(text->data);
-    free(text->lines);
+    free(text->ends);
     text->data = nullptr;
-    text->lines = nullptr;
+    text->ends = nullptr;
+}
+
+int line_starting(const Text *text, const Starts &starts, int after, Line *line)
+{
+    size_t at = 0, number = 1;
+    if (after) {
+        const size_t end = static_cast<size_t>(line->text + line->length - text->data);
+        if (end == text->size)
+            return 0;
+        at = end + 1, number = line->number + 1;
+    }
+    for (; at <= text->size; ++number) {
+        // Blanks stop at the line's end, an LF or the NUL.
+        const char *c = text->data + at;
+        while (is_blank(*c))
+            ++c;
+        const size_t end = line_end_from(text, static_cast<size_t>(c - text->data));
+        if (c < text->data + end && starts.has[static_cast<unsigned char>(*c)]) {
+            *line = line_of(text->data + at, end - at, number);
+            return 1;
+        }
+        at = end + 1;
+    }
+    return 0;
 }
