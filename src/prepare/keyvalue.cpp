@@ -73,8 +73,6 @@ int key_words(Line line, Line *key, Line *value)
     return plain;
 }
 
-// The key and value of a line, where it is one: key_words, or a JSON
-// string field. Other lines are passed at their first character.
 // The first character of a key: a letter or '_', or a JSON field's quote.
 constexpr Starts key_starts()
 {
@@ -86,6 +84,8 @@ constexpr Starts key_starts()
 }
 constexpr Starts KEY_FIRST = key_starts();
 
+// The key and value of a line, where it is one: key_words, or a JSON
+// string field. Other lines are passed at their first character.
 inline int key_line(Line line, Line *key, Line *value)
 {
     const unsigned char first = static_cast<unsigned char>(line.text[0]);
