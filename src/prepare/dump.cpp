@@ -46,23 +46,24 @@ const char BYTES_INSTEAD[] = "Make a dump of bytes instead: xxd -g 1, hexdump -C
 // no dump's layout.
 int tell_layout(Dump *dump, size_t from, char *why, size_t room)
 {
-    const Token address = line_address(*dump, from);
+    const DumpLine first = dump_line(*dump, from);
+    const Token address = line_address(*dump, first);
     dump->address_digits = address.length;
-    const char *c = groups_start(*dump, from);
-    const Token g = next_group(&c, groups_end(*dump, from));
+    const char *c = groups_start(*dump, first);
+    const Token g = next_group(&c, groups_end(*dump, first));
     dump->group_prefix = g.length > 2 && g.text[0] == '0' && (g.text[1] == 'x' || g.text[1] == 'X');
     dump->group_digits = dump->group_prefix ? g.length - 2 : g.length;
     // A group as wide as the address, with nothing to set the address
     // apart, is as likely bare hex: no dump.
-    const int colon = address_colon(*dump, from);
-    const int prefixed = address_prefixed(*dump, from);
+    const int colon = address_colon(*dump, first);
+    const int prefixed = address_prefixed(*dump, first);
     const int apart = colon || prefixed || dump->group_digits != dump->address_digits;
     if (!apart || dump->group_digits % 2 != 0) {
         snprintf(why, room,
                  !apart ? "line %zu: its address is as wide as its groups, with no colon or 0x to "
                           "set it apart"
                         : "line %zu: groups of digits that are no whole bytes of a dump",
-                 line_number(*dump, from));
+                 static_cast<size_t>(first.number));
         return 0;
     }
     // xxd's address ends in a colon, tcpdump's stands behind 0x as well,
@@ -74,7 +75,7 @@ int tell_layout(Dump *dump, size_t from, char *why, size_t room)
     // Addresses behind 0x are hex by their notation, and xxd's and hexdump
     // -C's always: where a dump of repeats cannot tell its base by its
     // addresses, its layout does.
-    const char *end = line_end(*dump, from);
+    const char *end = line_end(*dump, first);
     const Line shown = trimmed(line_of(address.text, static_cast<size_t>(end - address.text), 0));
     const int bars = shown.length > 0 && shown.text[shown.length - 1] == '|';
     dump->hexadecimal = prefixed || colon || bars;
@@ -86,11 +87,24 @@ int tell_layout(Dump *dump, size_t from, char *why, size_t room)
 // naming the first that does not.
 int all_of_the_dump(const Dump &dump, size_t from, size_t to, char *why, size_t room)
 {
+    // Without time stamps only a line's kind counts, which is its run's.
+    for (size_t r = run_of(dump, from); dump.stamped == 0 && r < dump.run_count && dump.runs[r].from < to; ++r) {
+        if (dump.runs[r].first.kind == OTHER) {
+            const size_t i = dump.runs[r].from > from ? dump.runs[r].from : from;
+            snprintf(why, room, "line %zu: not a line of the dump that begins on line %zu",
+                     static_cast<size_t>(dump_line(dump, i).number),
+                     static_cast<size_t>(dump_line(dump, from).number));
+            return 0;
+        }
+    }
+    if (dump.stamped == 0)
+        return 1;
+    DumpWalk w = walk_from(dump, from);
     for (size_t i = from; i < to; ++i) {
-        const DumpLine &d = dump.lines[i];
-        if (d.kind == OTHER || (d.kind != BLANK && dump.stamped > 0 && !line_stamped(dump, i))) {
+        const DumpLine &d = dump_line_near(dump, i, &w);
+        if (d.kind == OTHER || (d.kind != BLANK && dump.stamped > 0 && !line_stamped(dump, d))) {
             snprintf(why, room, "line %zu: not a line of the dump that begins on line %zu%s",
-                     line_number(dump, i), line_number(dump, from),
+                     static_cast<size_t>(d.number), static_cast<size_t>(dump_line(dump, from).number),
                      d.kind == OTHER ? "" : ": it has no log time stamp as the others");
             return 0;
         }
@@ -101,11 +115,13 @@ int all_of_the_dump(const Dump &dump, size_t from, size_t to, char *why, size_t 
 // A text column: any line with more than its groups.
 int any_text(const Dump &dump, size_t from, size_t to)
 {
+    DumpWalk w = walk_from(dump, from);
     for (size_t i = from; i < to; ++i) {
-        if (dump.lines[i].kind != DATA)
+        const DumpLine &d = dump_line_near(dump, i, &w);
+        if (d.kind != DATA)
             continue;
-        const char *after = groups_end(dump, i);
-        if (trimmed(line_of(after, static_cast<size_t>(line_end(dump, i) - after), 0)).length > 0)
+        const char *after = groups_end(dump, d);
+        if (trimmed(line_of(after, static_cast<size_t>(line_end(dump, d) - after), 0)).length > 0)
             return 1;
     }
     return 0;
@@ -144,7 +160,7 @@ void try_with_text(const Dump &dump, size_t from, size_t to, Found *found, char 
         snprintf(why, room,
                  "line %zu: its last run of digits may be bytes or its text column, which give "
                  "other bytes. Make the dump with xxd -p instead",
-                 line_number(dump, from));
+                 static_cast<size_t>(dump_line(dump, from).number));
         found->verdict = REFUSED;
     } else if (v == HOLDS && (found->verdict == REFUSED || dump.group_digits > 2)) {
         take(found, &with_text);
@@ -158,7 +174,7 @@ void try_with_text(const Dump &dump, size_t from, size_t to, Found *found, char 
 // order, they are xxd -e's.
 void judge_words(const Dump &dump, size_t from, size_t to, Found *found, char *why, size_t room)
 {
-    const size_t line = line_number(dump, from), digits = dump.group_digits;
+    const size_t line = dump_line(dump, from).number, digits = dump.group_digits;
     Attempt words = attempt(dump, from, to, 1, 1);
     const Verdict as_words = words.verdict;
     if (as_words == NO_MEMORY) {
@@ -205,7 +221,8 @@ void read_data(const Dump &dump, size_t from, size_t to, Found *found, char *why
         snprintf(why, room,
                  "line %zu: groups of %zu digits behind 0x, as gdb shows words of %zu bytes, whose "
                  "byte order the text does not hold. Dump bytes instead: gdb's x/Nxb",
-                 line_number(dump, from), dump.group_digits, dump.group_digits / 2);
+                 static_cast<size_t>(dump_line(dump, from).number), dump.group_digits,
+                 dump.group_digits / 2);
         found->verdict = REFUSED;
         return;
     }
@@ -214,7 +231,7 @@ void read_data(const Dump &dump, size_t from, size_t to, Found *found, char *why
     if (found->verdict != NO_MEMORY && !found->has_text)
         try_with_text(dump, from, to, found, why, room);
     if (found->verdict != NO_MEMORY && dump.group_digits > 2 &&
-        (found->has_text || !address_prefixed(dump, from)))
+        (found->has_text || !address_prefixed(dump, dump_line(dump, from))))
         judge_words(dump, from, to, found, why, room);
 }
 
@@ -226,7 +243,7 @@ void report(const Dump &dump, size_t from, size_t left_out, Found *found, Readin
     reading->bytes = found->held;
     found->held = Bytes{nullptr, 0, 0};
     reading->filled = found->filled;
-    const Token start = line_address(dump, from);
+    const Token start = line_address(dump, dump_line(dump, from));
     const size_t stars = found->stars;
     const int past_zero = start.length > 0 && strspn(start.text, "0") < start.length;
     const int said = past_zero ? snprintf(reading->detail, sizeof reading->detail,
@@ -254,7 +271,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
     Dump dump{};
     dump.partial = choice->partial;
     if (!scan_lines(text, &dump)) {
-        free(dump.lines);
+        free(dump.runs);
         return NO_MEMORY;
     }
     // The data begin at the first line of an address and bytes; what
@@ -262,7 +279,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
     // trailer. Between them every line belongs to the dump.
     const size_t from = 0;
     size_t to = dump.count;
-    while (to > from && (dump.lines[to - 1].kind == BLANK || dump.lines[to - 1].kind == OTHER))
+    while (to > from && (dump_line(dump, to - 1).kind == BLANK || dump_line(dump, to - 1).kind == OTHER))
         --to;
     Verdict verdict = DOES_NOT_APPLY;
     if (dump.count == 0) {
@@ -273,8 +290,9 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
         }
     } else if (tell_layout(&dump, from, why, room)) {
         size_t left_out = dump.header;
+        DumpWalk w = walk_from(dump, to < dump.count ? to : 0);
         for (size_t i = to; i < dump.count; ++i)
-            left_out += dump.lines[i].kind != BLANK;
+            left_out += dump_line_near(dump, i, &w).kind != BLANK;
         Found found{REFUSED, 0, {nullptr, 0, 0}, 0, 0};
         if (!all_of_the_dump(dump, from, to, why, room))
             verdict = REFUSED;
@@ -286,6 +304,6 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
             report(dump, from, left_out, &found, reading);
         bytes_free(&found.held);
     }
-    free(dump.lines);
+    free(dump.runs);
     return verdict;
 }

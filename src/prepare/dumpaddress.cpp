@@ -27,14 +27,14 @@ struct Place {
     int first;
 };
 
-// Line i's address in `base`, which must be as wide as the others, a
+// A line's address in `base`, which must be as wide as the others, a
 // number, and for the first line 0 but where the user's word or gdb's
 // layout lets a dump start elsewhere. 0 with `o->why` when it is not.
-int address_in_base(const Dump &dump, size_t i, unsigned base, const Place &place,
+int address_in_base(const Dump &dump, const DumpLine &d, unsigned base, const Place &place,
                     unsigned long long *address, Outcome *o)
 {
-    const Token a = line_address(dump, i);
-    const size_t number = line_number(dump, i);
+    const Token a = line_address(dump, d);
+    const size_t number = d.number;
     if (a.length != dump.address_digits) {
         snprintf(o->why, sizeof o->why, "line %zu: its address is not like the others", number);
         return 0;
@@ -56,14 +56,16 @@ int address_in_base(const Dump &dump, size_t i, unsigned base, const Place &plac
 }
 
 // The end address: nothing but blank lines may follow it.
-int nothing_after(const Dump &dump, size_t i, size_t to, Outcome *o)
+int nothing_after(const Dump &dump, size_t i, DumpWalk w, size_t to, Outcome *o)
 {
-    for (size_t j = i + 1; j < to; ++j)
-        if (dump.lines[j].kind != BLANK) {
+    for (size_t j = i + 1; j < to; ++j) {
+        const DumpLine &after = dump_line_near(dump, j, &w);
+        if (after.kind != BLANK) {
             snprintf(o->why, sizeof o->why, "line %zu: a line after the end address of line %zu",
-                     line_number(dump, j), line_number(dump, i));
+                     static_cast<size_t>(after.number), static_cast<size_t>(dump_line(dump, i).number));
             return 0;
         }
+    }
     return 1;
 }
 
@@ -73,14 +75,15 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
 {
     Outcome o{REFUSED, 0, ""};
     Place p{0, 0, 0, 0, 0, 1};
+    DumpWalk w = walk_from(dump, from);
     for (size_t i = from; i < to; ++i) {
-        const DumpLine &d = dump.lines[i];
+        const DumpLine &d = dump_line_near(dump, i, &w);
         if (d.kind == BLANK)
             continue;
         if (d.kind == STAR) {
             if (p.first || p.after_star) {
                 snprintf(o.why, sizeof o.why, "line %zu: a * line with no line before it to repeat",
-                         line_number(dump, i));
+                         static_cast<size_t>(d.number));
                 return o;
             }
             p.after_star = 1;
@@ -95,13 +98,13 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
             p.previous_start = 0;
         }
         unsigned long long address = 0;
-        if (!address_in_base(dump, i, base, p, &address, &o))
+        if (!address_in_base(dump, d, base, p, &address, &o))
             return o;
         if (p.first)
             p.expected = address, p.first = 0;
         if (p.after_star) {
             const int got = fill_star(bytes, p.previous_start, p.previous_count, p.expected, address,
-                                      filled, line_number(dump, i), o.why, sizeof o.why);
+                                      filled, d.number, o.why, sizeof o.why);
             if (got <= 0) {
                 o.verdict = got < 0 ? NO_MEMORY : REFUSED;
                 return o;
@@ -110,26 +113,31 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
             p.after_star = 0;
         }
         if (address != p.expected) {
-            const Token a = line_address(dump, i);
+            const Token a = line_address(dump, d);
             if (o.breaks++ == 0)
                 snprintf(o.why, sizeof o.why,
                          "line %zu: address %.*s, where the line before ends at another: a line is "
                          "missing, moved or cut short",
-                         line_number(dump, i), static_cast<int>(a.length), a.text);
+                         static_cast<size_t>(d.number), static_cast<int>(a.length), a.text);
             p.expected = address;
         }
         if (d.kind == ADDRESS_ONLY) {
-            if (o.breaks == 0 && nothing_after(dump, i, to, &o))
+            if (o.breaks == 0 && nothing_after(dump, i, w, to, &o))
                 o.verdict = HOLDS;
             return o;
         }
         // The last line of bytes, whether an end address follows or not.
+        // Within a run the next line is of this one's kind.
         size_t next = i + 1;
-        while (next < to && dump.lines[next].kind == BLANK)
-            ++next;
-        const int last = next == to || dump.lines[next].kind == ADDRESS_ONLY;
+        LineKind next_kind = d.kind;
+        if (next >= w.end) {
+            DumpWalk ahead = w;
+            while (next < to && (next_kind = dump_line_near(dump, next, &ahead).kind) == BLANK)
+                ++next;
+        }
+        const int last = next >= to || next_kind == ADDRESS_ONLY;
         const size_t start = bytes->size;
-        const int got = line_bytes(dump, i, p.line_width, last, has_text, reversed, bytes, o.why,
+        const int got = line_bytes(dump, d, p.line_width, last, has_text, reversed, bytes, o.why,
                                    sizeof o.why);
         if (got <= 0) {
             o.verdict = got < 0 ? NO_MEMORY : REFUSED;
@@ -140,7 +148,7 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
             p.line_width = n;
         } else if (!last && n != p.line_width) {
             snprintf(o.why, sizeof o.why, "line %zu: holds %zu bytes where the lines before hold %zu",
-                     line_number(dump, i), n, p.line_width);
+                     static_cast<size_t>(d.number), n, p.line_width);
             return o;
         }
         p.previous_start = start;

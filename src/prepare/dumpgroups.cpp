@@ -188,11 +188,11 @@ struct Walk {
     int single_byte;
 };
 
-Walk start_walk(const Dump &dump, size_t i)
+Walk start_walk(const Dump &dump, const DumpLine &d)
 {
-    Walk w{groups_start(dump, i), group_before(groups_start(dump, i), groups_end(dump, i)), 0, 0, 0,
+    Walk w{groups_start(dump, d), group_before(groups_start(dump, d), groups_end(dump, d)), 0, 0, 0,
            dump.text->single_byte || dump.text->ascii};
-    const char *to_end = line_end(dump, i);
+    const char *to_end = line_end(dump, d);
     while (to_end > w.group.text && is_blank(to_end[-1]))
         --to_end, ++w.trailing;
     w.tail = count_characters(w.group.text, to_end, w.single_byte);
@@ -209,12 +209,11 @@ void walk_back(Walk *w)
 
 }  // namespace
 
-int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_text, int reversed,
-               Bytes *bytes, char *why, size_t room)
+int line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, int last, int has_text,
+               int reversed, Bytes *bytes, char *why, size_t room)
 {
-    const DumpLine &d = dump.lines[i];
-    const size_t number = line_number(dump, i);
-    const char *end = line_end(dump, i);
+    const size_t number = d.number;
+    const char *end = line_end(dump, d);
     const size_t start = bytes->size;
     const size_t each = dump.group_digits / 2;
     size_t k_found = 0, fits_found = 0, k_full = 0, fits_full = 0;
@@ -233,7 +232,7 @@ int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_
     const int walking = most > least;
     Walk walk{};
     if (walking)
-        walk = start_walk(dump, i);
+        walk = start_walk(dump, d);
     size_t parsed = 0;  // the groups whose bytes the buffer holds
     for (size_t k = most; k >= least; --k) {
         if (walking) {
@@ -247,7 +246,7 @@ int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_
         }
         bytes->size = start;
         const char *after = nullptr;
-        const int got = group_bytes(dump, d, groups_start(dump, i), end, k, reversed, bytes, &after);
+        const int got = group_bytes(dump, d, groups_start(dump, d), end, k, reversed, bytes, &after);
         parsed = got > 0 ? k : 0;
         if (got < 0)
             return -1;
@@ -278,7 +277,7 @@ int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_
     if (fits_found > 0 && parsed != k_found) {
         bytes->size = start;
         const char *after = nullptr;
-        const int got = group_bytes(dump, d, groups_start(dump, i), end, k_found, reversed, bytes, &after);
+        const int got = group_bytes(dump, d, groups_start(dump, d), end, k_found, reversed, bytes, &after);
         if (got < 0)
             return -1;
         if (got == 0)

@@ -68,9 +68,9 @@ size_t time_stamp(Line line)
 
 }  // namespace
 
-int line_stamped(const Dump &dump, size_t i)
+int line_stamped(const Dump &dump, const DumpLine &d)
 {
-    return time_stamp(trimmed(line_of(line_start(dump, i), dump.lines[i].length, 0))) > 0;
+    return time_stamp(trimmed(line_of(line_start(dump, d), d.length, 0))) > 0;
 }
 
 Token next_group(const char **c, const char *end)
@@ -85,18 +85,18 @@ Token next_group(const char **c, const char *end)
     return Token{start, static_cast<size_t>(p - start)};
 }
 
-int address_prefixed(const Dump &dump, size_t i)
+int address_prefixed(const Dump &dump, const DumpLine &d)
 {
-    const char *address = line_address(dump, i).text;
-    return dump.lines[i].address_at >= 2 && (address[-1] == 'x' || address[-1] == 'X') &&
+    const char *address = line_address(dump, d).text;
+    return d.address_at >= 2 && (address[-1] == 'x' || address[-1] == 'X') &&
            address[-2] == '0';
 }
 
-int address_colon(const Dump &dump, size_t i)
+int address_colon(const Dump &dump, const DumpLine &d)
 {
-    const Token address = line_address(dump, i);
+    const Token address = line_address(dump, d);
     const char *after = address.text + address.length;
-    return after < line_end(dump, i) && *after == ':';
+    return after < line_end(dump, d) && *after == ':';
 }
 
 // No end address, no next line, nothing that shows its first run to be an
@@ -104,9 +104,11 @@ int address_colon(const Dump &dump, size_t i)
 int one_line_unmarked(const Dump &dump, size_t from, size_t to)
 {
     size_t lines = 0;
+    DumpWalk w = walk_from(dump, from);
     for (size_t i = from; i < to; ++i)
-        lines += dump.lines[i].kind != BLANK;
-    return lines == 1 && !address_colon(dump, from) && !address_prefixed(dump, from);
+        lines += dump_line_near(dump, i, &w).kind != BLANK;
+    const DumpLine first = dump_line(dump, from);
+    return lines == 1 && !address_colon(dump, first) && !address_prefixed(dump, first);
 }
 
 namespace {
@@ -234,17 +236,45 @@ DumpLine placed(DumpLine d, const Text *text, Line raw)
     return d;
 }
 
-// Twice the room for a dump's lines, or the first.
-int lines_grow(Dump *dump, size_t *room)
+// Twice the room for a dump's runs, or the first.
+int runs_grow(Dump *dump, size_t *room)
 {
-    const size_t grown = *room < 1024 ? 1024 : *room * 2;
-    if (grown > static_cast<size_t>(-1) / 2 / sizeof(DumpLine))
+    const size_t grown = *room < 64 ? 64 : *room * 2;
+    if (grown > static_cast<size_t>(-1) / 2 / sizeof(DumpRun))
         return 0;
-    DumpLine *lines = static_cast<DumpLine *>(realloc(dump->lines, grown * sizeof(DumpLine)));
-    if (lines == nullptr)
+    DumpRun *runs = static_cast<DumpRun *>(realloc(dump->runs, grown * sizeof(DumpRun)));
+    if (runs == nullptr)
         return 0;
-    dump->lines = lines;
+    dump->runs = runs;
     *room = grown;
+    return 1;
+}
+
+// Whether line d is line i of the run: alike in every field but where it
+// stands, and standing right after the line before. The fields before its
+// length are compared two words at a time.
+inline int goes_on(const DumpRun &run, size_t i, const DumpLine &d)
+{
+    const DumpLine &f = run.first;
+    const uint32_t k = static_cast<uint32_t>(i - run.from);
+    uint64_t x[2], y[2];
+    memcpy(x, &f, sizeof x);
+    memcpy(y, &d, sizeof y);
+    return x[0] == y[0] && x[1] == y[1] && d.length == f.length && d.number == f.number + k &&
+           d.at == f.at + k * (f.length + 1);
+}
+
+// Line d kept as the dump's next: in the last run, where it is as that
+// run's next line would be, or as the first of a new one.
+inline int keep_line(Dump *dump, size_t *room, const DumpLine &d)
+{
+    if (dump->run_count > 0 && goes_on(dump->runs[dump->run_count - 1], dump->count, d)) {
+        ++dump->count;
+        return 1;
+    }
+    if (dump->run_count == *room && !runs_grow(dump, room))
+        return 0;
+    dump->runs[dump->run_count++] = DumpRun{d, static_cast<uint32_t>(dump->count++)};
     return 1;
 }
 
@@ -252,8 +282,7 @@ int lines_grow(Dump *dump, size_t *room)
 
 // The lines before the first of data are a header, or with no line of data
 // the dump of nothing at most: they are judged as they come, and only the
-// lines from the first of data on are kept. Their room doubles as they
-// come; what it leaves over is never touched, and so takes no memory.
+// lines from the first of data on are kept, as runs of lines alike.
 int scan_lines(const Text *text, Dump *dump)
 {
     dump->text = text;
@@ -284,16 +313,28 @@ int scan_lines(const Text *text, Dump *dump)
     if (others > 0)
         dump->empty = 0;
     size_t room = 0;
-    if (!lines_grow(dump, &room))
+    if (!runs_grow(dump, &room))
         return 0;
     if (!more)
         return 1;
-    dump->lines[dump->count++] = first_data;
     dump->stamped += stamped;
-    while (next_line(text, &raw)) {
-        if (dump->count == room && !lines_grow(dump, &room))
+    if (!keep_line(dump, &room, first_data))
+        return 0;
+    while (next_line(text, &raw))
+        if (!keep_line(dump, &room, placed(scan_line(raw, &layout, &dump->stamped), text, raw)))
             return 0;
-        dump->lines[dump->count++] = placed(scan_line(raw, &layout, &dump->stamped), text, raw);
-    }
     return 1;
+}
+
+size_t run_of(const Dump &dump, size_t i)
+{
+    size_t low = 0, high = dump.run_count - 1;
+    while (low < high) {
+        const size_t middle = low + (high - low + 1) / 2;
+        if (dump.runs[middle].from <= i)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }

@@ -19,7 +19,7 @@ struct Token {
 
 enum LineKind : unsigned char { BLANK, OTHER, STAR, ADDRESS_ONLY, DATA };
 
-// One for every line of the dump, so kept small: places within the text,
+// A line of the dump, kept small: places within the text,
 // which fit in 32 bits since the input is at most MAX_INPUT bytes; an
 // address and the first group stand near the line's start, and the address
 // is short, or the line is no line of a dump.
@@ -34,18 +34,29 @@ struct DumpLine {
     unsigned char spaced;
     uint32_t groups_end;    // just past the last group
     uint32_t groups;        // group-like tokens after the address, in a row
-    // The line itself, as the text's walk found it.
+    uint32_t length;  // without its line end
+    // Where it stands, as the text's walk found it.
     uint32_t at;  // its start in the text
-    uint32_t length;
     uint32_t number;
 };
-static_assert(sizeof(DumpLine) == 28, "one for every line of a dump, in 28 bytes");
+static_assert(sizeof(DumpLine) == 28, "a line of a dump in 28 bytes");
+
+// Lines alike but for where they stand, each right after the one before:
+// the first of them, and its place among the dump's lines. A dump is kept
+// as its runs, most often a few, so that a dump of short lines takes
+// little more than its text.
+struct DumpRun {
+    DumpLine first;
+    uint32_t from;
+};
+static_assert(sizeof(DumpRun) == 32, "a run in 32 bytes");
 
 // The lines from the first of data on; those before are a header.
 struct Dump {
     const Text *text;
-    DumpLine *lines;
-    size_t count;
+    DumpRun *runs;
+    size_t run_count;
+    size_t count;   // lines
     size_t header;  // lines before, not blank
     int empty;      // no line of data: od's dump of nothing, its end address 0 alone
     size_t stamped;  // lines behind a log's time stamp
@@ -60,36 +71,74 @@ struct Dump {
 // Splits each line into its address and the group-like tokens after it,
 // and keeps them from the first line of data on. 0 when memory ran out.
 int scan_lines(const Text *text, Dump *dump);
-// Line i's parts, asked for on every line: so here, where they inline.
-inline const char *line_start(const Dump &dump, size_t i)
+// Line i of its run.
+inline DumpLine line_in_run(const DumpRun &run, size_t i)
 {
-    return dump.text->data + dump.lines[i].at;
+    DumpLine d = run.first;
+    const uint32_t k = static_cast<uint32_t>(i - run.from);
+    d.at += k * (d.length + 1);
+    d.number += k;
+    return d;
 }
-inline Token line_address(const Dump &dump, size_t i)
+// The run that holds line i, of a dump with lines.
+size_t run_of(const Dump &dump, size_t i);
+inline DumpLine dump_line(const Dump &dump, size_t i)
 {
-    return Token{line_start(dump, i) + dump.lines[i].address_at, dump.lines[i].address_length};
+    return line_in_run(dump.runs[run_of(dump, i)], i);
 }
-inline const char *line_end(const Dump &dump, size_t i)
+// A walk forward through the lines: the line it is at, the run of that
+// line, and the line that starts the next run, or the dump's end.
+struct DumpWalk {
+    size_t run;
+    size_t end;
+    size_t i;
+    DumpLine line;
+};
+inline DumpWalk walk_from(const Dump &dump, size_t i)
 {
-    return line_start(dump, i) + dump.lines[i].length;
+    const size_t r = run_of(dump, i);
+    return DumpWalk{r, r + 1 < dump.run_count ? dump.runs[r + 1].from : dump.count, i,
+                    line_in_run(dump.runs[r], i)};
 }
-inline size_t line_number(const Dump &dump, size_t i)
+// Line i, at or after where the walk is, which moves on to it: the next
+// line of a run is the line before moved on by its length.
+inline const DumpLine &dump_line_near(const Dump &dump, size_t i, DumpWalk *w)
 {
-    return dump.lines[i].number;
+    if (i == w->i + 1 && i < w->end) {
+        w->line.at += w->line.length + 1;
+        ++w->line.number;
+        w->i = i;
+    } else if (i != w->i) {
+        *w = walk_from(dump, i);
+    }
+    return w->line;
 }
-inline const char *groups_start(const Dump &dump, size_t i)
+// A line's parts, asked for on every line: so here, where they inline.
+inline const char *line_start(const Dump &dump, const DumpLine &d)
 {
-    return line_start(dump, i) + dump.lines[i].groups_at;
+    return dump.text->data + d.at;
 }
-inline const char *groups_end(const Dump &dump, size_t i)
+inline Token line_address(const Dump &dump, const DumpLine &d)
 {
-    return line_start(dump, i) + dump.lines[i].groups_end;
+    return Token{line_start(dump, d) + d.address_at, d.address_length};
+}
+inline const char *line_end(const Dump &dump, const DumpLine &d)
+{
+    return line_start(dump, d) + d.length;
+}
+inline const char *groups_start(const Dump &dump, const DumpLine &d)
+{
+    return line_start(dump, d) + d.groups_at;
+}
+inline const char *groups_end(const Dump &dump, const DumpLine &d)
+{
+    return line_start(dump, d) + d.groups_end;
 }
 // The group from *c on, before `end`, *c moved past it; the group that
 // ends before `c`, no earlier than `from`.
 Token next_group(const char **c, const char *end);
-// Whether line i stands behind a kernel log's time stamp.
-int line_stamped(const Dump &dump, size_t i);
+// Whether a line stands behind a kernel log's time stamp.
+int line_stamped(const Dump &dump, const DumpLine &d);
 inline Token group_before(const char *from, const char *c)
 {
     while (c > from && is_blank(c[-1]))
@@ -100,9 +149,9 @@ inline Token group_before(const char *from, const char *c)
     return Token{c, static_cast<size_t>(end - c)};
 }
 // Whether a line's address stands behind 0x, as gdb's and tcpdump's do.
-int address_prefixed(const Dump &dump, size_t i);
+int address_prefixed(const Dump &dump, const DumpLine &d);
 // Whether a colon follows a line's address, as xxd's does.
-int address_colon(const Dump &dump, size_t i);
+int address_colon(const Dump &dump, const DumpLine &d);
 // 1 when the dump is one line of data and nothing else, its address marked
 // by neither a colon nor 0x.
 int one_line_unmarked(const Dump &dump, size_t from, size_t to);

@@ -11,12 +11,12 @@
 #include "dumplines.hpp"
 #include "prepare.hpp"
 
-// The bytes of data line i, appended: as many of its groups as its text
+// The bytes of data line d, appended: as many of its groups as its text
 // column shows, or with no text column all of them; `line_width` the
 // dump's bytes a line so far (0 before the first), `last` whether it is
 // the last line of bytes, which may be short. 1 when read; 0 with `why`
 // when not; -1 when memory ran out.
-int line_bytes(const Dump &dump, size_t i, size_t line_width, int last, int has_text, int reversed,
+int line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, int last, int has_text, int reversed,
                Bytes *bytes, char *why, size_t room);
 
 // The repeats of the line before a * (`count` bytes from `start`), from
