@@ -127,10 +127,10 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
             return o;
         }
         // The last line of bytes, whether an end address follows or not.
-        // Within a run the next line is of this one's kind.
+        // Within a run of no * lines the next line is of this one's kind.
         size_t next = i + 1;
         LineKind next_kind = d.kind;
-        if (next >= w.end) {
+        if (next >= w.end || w.starred) {
             DumpWalk ahead = w;
             while (next < to && (next_kind = dump_line_near(dump, next, &ahead).kind) == BLANK)
                 ++next;

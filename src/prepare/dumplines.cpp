@@ -264,17 +264,35 @@ inline int goes_on(const DumpRun &run, size_t i, const DumpLine &d)
            d.at == f.at + k * (f.length + 1);
 }
 
+// Whether two lines are alike in every field.
+inline int same_line(const DumpLine &a, const DumpLine &b)
+{
+    return memcmp(&a, &b, sizeof a) == 0;
+}
+
 // Line d kept as the dump's next: in the last run, where it is as that
 // run's next line would be, or as the first of a new one.
 inline int keep_line(Dump *dump, size_t *room, const DumpLine &d)
 {
-    if (dump->run_count > 0 && goes_on(dump->runs[dump->run_count - 1], dump->count, d)) {
-        ++dump->count;
-        return 1;
+    if (dump->run_count > 0) {
+        DumpRun &run = dump->runs[dump->run_count - 1];
+        if (run.star == 0 ? goes_on(run, dump->count, d) : same_line(line_in_run(run, dump->count), d)) {
+            ++dump->count;
+            return 1;
+        }
+        // A * line right after a line of data alone in its run makes the
+        // run one of a line and a * line in turn.
+        const DumpLine &f = run.first;
+        if (run.star == 0 && dump->count == run.from + 1 && f.kind == DATA && d.kind == STAR &&
+            d.number == f.number + 1 && d.at == f.at + f.length + 1) {
+            run.star = d.length + 1;
+            ++dump->count;
+            return 1;
+        }
     }
     if (dump->run_count == *room && !runs_grow(dump, room))
         return 0;
-    dump->runs[dump->run_count++] = DumpRun{d, static_cast<uint32_t>(dump->count++)};
+    dump->runs[dump->run_count++] = DumpRun{d, static_cast<uint32_t>(dump->count++), 0};
     return 1;
 }
 

@@ -45,11 +45,14 @@ static_assert(sizeof(DumpLine) == 28, "a line of a dump in 28 bytes");
 // the first of them, and its place among the dump's lines. A dump is kept
 // as its runs, most often a few, so that a dump of short lines takes
 // little more than its text.
+// od's dump of lines each repeated once alternates a line and a * line:
+// such a run takes every other line as a * line of one length.
 struct DumpRun {
     DumpLine first;
     uint32_t from;
+    uint32_t star;  // 0, or 1 + the length of every other line, a * line
 };
-static_assert(sizeof(DumpRun) == 32, "a run in 32 bytes");
+static_assert(sizeof(DumpRun) == 36, "a run in 36 bytes");
 
 // The lines from the first of data on; those before are a header.
 struct Dump {
@@ -76,8 +79,14 @@ inline DumpLine line_in_run(const DumpRun &run, size_t i)
 {
     DumpLine d = run.first;
     const uint32_t k = static_cast<uint32_t>(i - run.from);
-    d.at += k * (d.length + 1);
     d.number += k;
+    if (run.star == 0) {
+        d.at += k * (d.length + 1);
+        return d;
+    }
+    d.at += k / 2 * (d.length + 1 + run.star);
+    if (k % 2 == 1)
+        d = DumpLine{0, 0, 0, STAR, 0, 0, 0, run.star - 1, d.at + d.length + 1, d.number};
     return d;
 }
 // The run that holds line i, of a dump with lines.
@@ -91,22 +100,26 @@ inline DumpLine dump_line(const Dump &dump, size_t i)
 struct DumpWalk {
     size_t run;
     size_t end;
+    int starred;  // the run alternates a line and a * line
     size_t i;
     DumpLine line;
 };
 inline DumpWalk walk_from(const Dump &dump, size_t i)
 {
     const size_t r = run_of(dump, i);
-    return DumpWalk{r, r + 1 < dump.run_count ? dump.runs[r + 1].from : dump.count, i,
-                    line_in_run(dump.runs[r], i)};
+    return DumpWalk{r, r + 1 < dump.run_count ? dump.runs[r + 1].from : dump.count,
+                    dump.runs[r].star != 0, i, line_in_run(dump.runs[r], i)};
 }
 // Line i, at or after where the walk is, which moves on to it: the next
-// line of a run is the line before moved on by its length.
+// line of a run is most often the line before moved on by its length.
 inline const DumpLine &dump_line_near(const Dump &dump, size_t i, DumpWalk *w)
 {
-    if (i == w->i + 1 && i < w->end) {
+    if (i == w->i + 1 && i < w->end && !w->starred) {
         w->line.at += w->line.length + 1;
         ++w->line.number;
+        w->i = i;
+    } else if (i > w->i && i < w->end) {
+        w->line = line_in_run(dump.runs[w->run], i);
         w->i = i;
     } else if (i != w->i) {
         *w = walk_from(dump, i);
