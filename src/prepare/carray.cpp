@@ -58,15 +58,7 @@ int array_declared(Line line, Line *name, char *close, const char **after)
 }
 
 // The first character of an array's declaration, and of its name.
-constexpr Starts name_starts()
-{
-    Starts s{};
-    for (int c = 'a'; c <= 'z'; ++c)
-        s.has[c] = s.has[c - 'a' + 'A'] = 1;
-    s.has['_'] = 1;
-    return s;
-}
-constexpr Starts NAME_FIRST = name_starts();
+constexpr Starts NAME_FIRST = letters_and("_");
 
 // A declaration begins with a word: other lines are passed at their first
 // character, before their '=' is looked for.

@@ -74,15 +74,7 @@ int key_words(Line line, Line *key, Line *value)
 }
 
 // The first character of a key: a letter or '_', or a JSON field's quote.
-constexpr Starts key_starts()
-{
-    Starts s{};
-    for (int c = 'a'; c <= 'z'; ++c)
-        s.has[c] = s.has[c - 'a' + 'A'] = 1;
-    s.has['_'] = s.has['"'] = 1;
-    return s;
-}
-constexpr Starts KEY_FIRST = key_starts();
+constexpr Starts KEY_FIRST = letters_and("_\"");
 
 // The key and value of a line, where it is one: key_words, or a JSON
 // string field. Other lines are passed at their first character.

@@ -192,6 +192,16 @@ inline int line_from(const Text *text, const char *from, size_t number, Line *li
 struct Starts {
     unsigned char has[256];
 };
+// The letters and those of `more`.
+constexpr Starts letters_and(const char *more)
+{
+    Starts s{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        s.has[c] = s.has[c - 'a' + 'A'] = 1;
+    for (; *more != '\0'; ++more)
+        s.has[static_cast<unsigned char>(*more)] = 1;
+    return s;
+}
 // The first line whose first character past its blanks is one of
 // `starts`, from the line after *line on, or from the first with `after`
 // 0: 1 with it in *line, 0 when none. Where few lines can be a reader's,
