@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dumplines.hpp"
 #include "prepare.hpp"
 
 namespace {
@@ -262,5 +263,82 @@ INSTANTIATE_TEST_SUITE_P(
         WalkRow{"TextEndFirstOfAMark", A64, "1:" + A64, "1:" + A64},
         WalkRow{"LineOverSeveralMarks", "1\n" + X300 + "\n\n9", "1:1|2:" + X300 + "|4:9", "2:" + X300}),
     [](const testing::TestParamInfo<WalkRow> &info) { return std::string(info.param.name); });
+
+// A dump's lines as the dump reader keeps them: in few runs where they
+// are alike, each line found again where the text has it, whether asked
+// for alone or on a walk through them.
+struct RunsRow {
+    const char *name;
+    std::string text;
+    size_t runs;
+};
+
+std::string xxd_lines(size_t count, size_t last_bytes)
+{
+    std::string text;
+    char line[80];
+    for (size_t i = 0; i < count; ++i) {
+        const size_t bytes = i + 1 == count ? last_bytes : 4;
+        int n = snprintf(line, sizeof line, "%08zx:", i * 4);
+        for (size_t b = 0; b < bytes; ++b)
+            n += snprintf(line + n, sizeof line - static_cast<size_t>(n), " %02zx", (i + b) % 256);
+        text += std::string(line, static_cast<size_t>(n)) + "\n";
+    }
+    return text;
+}
+
+class Runs : public testing::TestWithParam<RunsRow> {};
+
+TEST_P(Runs, KeptFewAndFoundAgain)
+{
+    const RunsRow &row = GetParam();
+    Text text{};
+    char why[300] = "";
+    ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(row.text.data()), row.text.size(),
+                          &text, why, sizeof why),
+              1)
+        << why;
+    Dump dump{};
+    ASSERT_EQ(scan_lines(&text, &dump), 1);
+    EXPECT_EQ(dump.run_count, row.runs);
+    // The text's own lines from the dump's first on, each where the dump
+    // has it, alone and on a walk.
+    Line line;
+    int more = first_line(&text, &line);
+    while (more && dump.count > 0 && line.number < dump_line(dump, 0).number)
+        more = next_line(&text, &line);
+    DumpWalk walk{};
+    if (dump.count > 0)
+        walk = walk_from(dump, 0);
+    for (size_t i = 0; i < dump.count; ++i, more = next_line(&text, &line)) {
+        ASSERT_TRUE(more) << "line " << i;
+        const DumpLine alone = dump_line(dump, i);
+        const DumpLine walked = dump_line_near(dump, i, &walk);
+        EXPECT_EQ(memcmp(&alone, &walked, sizeof alone), 0) << "line " << i;
+        EXPECT_EQ(text.data + alone.at, line.text) << "line " << i;
+        EXPECT_EQ(alone.length, line.length) << "line " << i;
+        EXPECT_EQ(alone.number, line.number) << "line " << i;
+        EXPECT_EQ(alone.kind, line.length == 1 && line.text[0] == '*' ? STAR : alone.kind) << "line " << i;
+    }
+    EXPECT_TRUE(dump.count == 0 || !more);
+    free(dump.runs);
+    text_free(&text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dumps, Runs,
+    testing::Values(
+        // The first line, the lines laid out as the one before, the last.
+        RunsRow{"LinesAlike", xxd_lines(100, 2), 3},
+        RunsRow{"LastLineWhole", xxd_lines(100, 4), 2},
+        RunsRow{"BlankLineBetween", xxd_lines(3, 4) + "\n" + "0000000c: 0c 0d 0e 0f\n00000010: 10\n", 4},
+        // A line and a * line in turn, as od writes bytes each twice.
+        RunsRow{"LineAndStarInTurn",
+                "000000 61\n*\n000002 62\n*\n000004 63\n*\n000006 64\n*\n000008\n", 2},
+        RunsRow{"StarAfterLinesAlike", "000000 61\n000001 62\n000002 63\n*\n000006 64\n000007\n", 5},
+        RunsRow{"StarOfAnotherLength",
+                "000000 61\n*\n000002 62\n* \n000004 63\n*\n000006\n", 4},
+        RunsRow{"NoLineOfData", "no dump here\n", 0}),
+    [](const testing::TestParamInfo<RunsRow> &info) { return std::string(info.param.name); });
 
 }  // namespace
