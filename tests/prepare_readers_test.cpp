@@ -214,6 +214,15 @@ struct WalkRow {
     std::string starting;  // the same for the lines that start with a letter
 };
 
+void decode(const std::string &bytes, Text *text)
+{
+    char why[300] = "";
+    ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), text,
+                          why, sizeof why),
+              1)
+        << why;
+}
+
 std::string shown(const Line &line)
 {
     return std::to_string(line.number) + ":" + std::string(line.text, line.length);
@@ -225,11 +234,7 @@ TEST_P(Walk, LinesAsWritten)
 {
     const WalkRow &row = GetParam();
     Text text{};
-    char why[300] = "";
-    ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(row.text.data()), row.text.size(),
-                          &text, why, sizeof why),
-              1)
-        << why;
+    ASSERT_NO_FATAL_FAILURE(decode(row.text, &text));
     std::string lines, starting;
     Line line;
     for (int more = first_line(&text, &line); more; more = next_line(&text, &line))
@@ -293,11 +298,7 @@ TEST_P(Runs, KeptFewAndFoundAgain)
 {
     const RunsRow &row = GetParam();
     Text text{};
-    char why[300] = "";
-    ASSERT_EQ(decode_text(reinterpret_cast<const unsigned char *>(row.text.data()), row.text.size(),
-                          &text, why, sizeof why),
-              1)
-        << why;
+    ASSERT_NO_FATAL_FAILURE(decode(row.text, &text));
     Dump dump{};
     ASSERT_EQ(scan_lines(&text, &dump), 1);
     EXPECT_EQ(dump.run_count, row.runs);
