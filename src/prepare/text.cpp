@@ -162,13 +162,16 @@ uint64_t line_ends_of(const unsigned char *s)
 int mark_line_ends(Text *text)
 {
     const size_t size = text->size;
-    text->ends = static_cast<uint64_t *>(calloc(size / 64 + 1, sizeof(uint64_t)));
+    // malloc, as everything the program holds, so that the test build's
+    // seam can make it fail; every word is written below.
+    text->ends = static_cast<uint64_t *>(malloc((size / 64 + 1) * sizeof(uint64_t)));
     if (text->ends == nullptr)
         return 0;
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text->data);
     size_t i = 0;
     for (; i + 64 <= size; i += 64)
         text->ends[i / 64] = line_ends_of(s + i);
+    text->ends[size / 64] = 0;
     for (; i < size; ++i)
         text->ends[i / 64] |= static_cast<uint64_t>(s[i] == '\n') << (i % 64);
     text->ends[size / 64] |= 1ull << (size % 64);
