@@ -292,6 +292,26 @@ std::string xxd_lines(size_t count, size_t last_bytes)
     return text;
 }
 
+// od's dump of `count` bytes where every `period`th repeats: a line and a
+// * line where it does, lines alone where not.
+std::string od_repeats(size_t count, size_t period)
+{
+    std::string text;
+    char line[40];
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        snprintf(line, sizeof line, "%06zx %02zx\n", at, i % 256);
+        text += line;
+        ++at;
+        if (i % period == 0) {
+            text += "*\n";
+            ++at;
+        }
+    }
+    snprintf(line, sizeof line, "%06zx\n", at);
+    return text + line;
+}
+
 class Runs : public testing::TestWithParam<RunsRow> {};
 
 TEST_P(Runs, KeptFewAndFoundAgain)
@@ -322,7 +342,7 @@ TEST_P(Runs, KeptFewAndFoundAgain)
         EXPECT_EQ(alone.kind, line.length == 1 && line.text[0] == '*' ? STAR : alone.kind) << "line " << i;
     }
     EXPECT_TRUE(dump.count == 0 || !more);
-    free(dump.runs);
+    dump_free(&dump);
     text_free(&text);
 }
 
@@ -335,10 +355,16 @@ INSTANTIATE_TEST_SUITE_P(
         RunsRow{"BlankLineBetween", xxd_lines(3, 4) + "\n" + "0000000c: 0c 0d 0e 0f\n00000010: 10\n", 4},
         // A line and a * line in turn, as od writes bytes each twice.
         RunsRow{"LineAndStarInTurn",
-                "000000 61\n*\n000002 62\n*\n000004 63\n*\n000006 64\n*\n000008\n", 2},
-        RunsRow{"StarAfterLinesAlike", "000000 61\n000001 62\n000002 63\n*\n000006 64\n000007\n", 5},
+                "000000 61\n*\n000002 62\n*\n000004 63\n*\n000006 64\n*\n000008\n", 3},
+        RunsRow{"StarAfterLinesAlike", "000000 61\n000001 62\n000002 63\n*\n000006 64\n000007\n", 3},
         RunsRow{"StarOfAnotherLength",
-                "000000 61\n*\n000002 62\n* \n000004 63\n*\n000006\n", 4},
+                "000000 61\n*\n000002 62\n* \n000004 63\n*\n000006\n", 5},
+        // Repeats of a period of three, each line marked with its shape.
+        RunsRow{"StarsInAnyOrder", od_repeats(200, 3), 4},
+        // xxd's text column of a hex digit is one group more.
+        RunsRow{"TwoGroupCounts", "00000000: 61  a\n00000001: 2e  .\n00000002: 62  b\n00000003: 2e  .\n", 1},
+        // Lines of no dump, of any length, between lines of data and after.
+        RunsRow{"LinesOfNoDump", "000000 61\nx\nyy\n\nzzz\n[ 1.5] w\n000001 62\nv\nuuuu\n", 4},
         RunsRow{"NoLineOfData", "no dump here\n", 0}),
     [](const testing::TestParamInfo<RunsRow> &info) { return std::string(info.param.name); });
 

@@ -272,7 +272,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
     Dump dump{};
     dump.partial = choice->partial;
     if (!scan_lines(text, &dump)) {
-        free(dump.runs);
+        dump_free(&dump);
         return NO_MEMORY;
     }
     // The data begin at the first line of an address and bytes; what
@@ -280,8 +280,12 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
     // trailer. Between them every line belongs to the dump.
     const size_t from = 0;
     size_t to = dump.count;
-    while (to > from && (dump_line(dump, to - 1).kind == BLANK || dump_line(dump, to - 1).kind == OTHER))
-        --to;
+    // Such lines are runs of their own, of one kind.
+    for (size_t r = dump.count > 0 ? run_of(dump, to - 1) : 0; to > from; to = dump.runs[r--].from) {
+        const LineKind kind = dump.runs[r].first.kind;
+        if (kind != BLANK && kind != OTHER)
+            break;
+    }
     Verdict verdict = DOES_NOT_APPLY;
     if (dump.count == 0) {
         snprintf(why, room, "no line is an address and bytes");
@@ -305,6 +309,6 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
             report(dump, from, left_out, &found, reading);
         bytes_free(&found.held);
     }
-    free(dump.runs);
+    dump_free(&dump);
     return verdict;
 }

@@ -127,10 +127,13 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
             return o;
         }
         // The last line of bytes, whether an end address follows or not.
-        // Within a run of no * lines the next line is of this one's kind.
+        // In a run of one shape the next line is of this one's kind, and in
+        // a run of two its mark tells which.
         size_t next = i + 1;
         LineKind next_kind = d.kind;
-        if (next >= w.end || w.starred) {
+        if (next < w.end && w.mode == TWO_SHAPES) {
+            next_kind = kind_in_two(dump, w, next);
+        } else if (next >= w.end || w.mode == LOOSE) {
             DumpWalk ahead = w;
             while (next < to && (next_kind = dump_line_near(dump, next, &ahead).kind) == BLANK)
                 ++next;

@@ -153,7 +153,10 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
         d.kind = BLANK;
         return d;
     }
+    // The line after a * line is laid out as the one before it, and so
+    // of its shape.
     if (line.length == 1 && line.text[0] == '*') {
+        *layout = before;
         d.kind = STAR;
         return d;
     }
@@ -236,67 +239,159 @@ DumpLine placed(DumpLine d, const Text *text, Line raw)
     return d;
 }
 
-// Twice the room for a dump's runs, or the first.
-int runs_grow(Dump *dump, size_t *room)
+// A block of twice the room, or of the first, for `size` bytes an item:
+// null, and the room as it was, when memory ran out.
+void *grown(void *block, size_t *room, size_t first, size_t size)
 {
-    const size_t grown = *room < 64 ? 64 : *room * 2;
-    if (grown > static_cast<size_t>(-1) / 2 / sizeof(DumpRun))
-        return 0;
-    DumpRun *runs = static_cast<DumpRun *>(realloc(dump->runs, grown * sizeof(DumpRun)));
-    if (runs == nullptr)
-        return 0;
-    dump->runs = runs;
-    *room = grown;
+    const size_t more = *room < first ? first : *room * 2;
+    if (more > static_cast<size_t>(-1) / 2 / size)
+        return nullptr;
+    void *moved = realloc(block, more * size);
+    if (moved != nullptr)
+        *room = more;
+    return moved;
+}
+
+// What keeping the lines needs beside the dump: the rooms taken, the marks'
+// words written, and the line kept last: its mark, and whether it stood
+// right after the line before.
+struct Keeping {
+    size_t run_room;
+    size_t mark_room;
+    size_t mark_words;
+    DumpLine last;
+    int last_marked;
+    int last_after;
+};
+
+int runs_grow(Dump *dump, Keeping *k)
+{
+    void *runs = grown(dump->runs, &k->run_room, 64, sizeof(DumpRun));
+    if (runs != nullptr)
+        dump->runs = static_cast<DumpRun *>(runs);
+    return runs != nullptr;
+}
+
+// Marks for every line up to line i: the words since the last written
+// start with no mark, after the marks before them.
+int marks_up_to(Dump *dump, Keeping *k, size_t i)
+{
+    while (k->mark_words <= i / 64) {
+        if (k->mark_words == k->mark_room) {
+            void *marks = grown(dump->marks, &k->mark_room, 64, sizeof(Marks));
+            if (marks == nullptr)
+                return 0;
+            dump->marks = static_cast<Marks *>(marks);
+        }
+        const Marks *before = k->mark_words > 0 ? &dump->marks[k->mark_words - 1] : nullptr;
+        dump->marks[k->mark_words++] =
+            Marks{0, before != nullptr ? before->before + static_cast<uint64_t>(__builtin_popcountll(before->bits)) : 0};
+    }
     return 1;
 }
 
-// Whether line d is line i of the run: alike in every field but where it
-// stands, and standing right after the line before. The fields before its
-// length are compared two words at a time.
-inline int goes_on(const DumpRun &run, size_t i, const DumpLine &d)
+int mark(Dump *dump, Keeping *k, size_t i)
 {
-    const DumpLine &f = run.first;
-    const uint32_t k = static_cast<uint32_t>(i - run.from);
+    if (!marks_up_to(dump, k, i))
+        return 0;
+    dump->marks[i / 64].bits |= uint64_t{1} << (i % 64);
+    return 1;
+}
+
+// Whether two lines are of one shape: alike in every field but where they
+// stand. The fields before the length are compared two words at a time.
+inline int same_shape(const DumpLine &a, const DumpLine &b)
+{
     uint64_t x[2], y[2];
-    memcpy(x, &f, sizeof x);
-    memcpy(y, &d, sizeof y);
-    return x[0] == y[0] && x[1] == y[1] && d.length == f.length && d.number == f.number + k &&
-           d.at == f.at + k * (f.length + 1);
+    memcpy(x, &a, sizeof x);
+    memcpy(y, &b, sizeof y);
+    return x[0] == y[0] && x[1] == y[1] && a.length == b.length;
 }
 
-// Whether two lines are alike in every field.
-inline int same_line(const DumpLine &a, const DumpLine &b)
+// The kinds of line a run of two shapes holds: those of a dump.
+inline int of_a_dump(LineKind kind)
 {
-    return memcmp(&a, &b, sizeof a) == 0;
+    return kind == DATA || kind == STAR || kind == ADDRESS_ONLY;
 }
 
-// Line d kept as the dump's next: in the last run, where it is as that
-// run's next line would be, or as the first of a new one.
-inline int keep_line(Dump *dump, size_t *room, const DumpLine &d)
+// Line d kept as the last run's next, marked or not.
+inline int join(Dump *dump, Keeping *k, const DumpLine &d, int marked, int after)
 {
-    if (dump->run_count > 0) {
+    if (marked && !mark(dump, k, dump->count))
+        return 0;
+    ++dump->count;
+    k->last = d;
+    k->last_marked = marked;
+    k->last_after = after;
+    return 1;
+}
+
+// Line d kept as the dump's next: in the last run, where it stands right
+// after the line before and is of one of the run's shapes; or as the
+// first of a new run.
+inline int keep_line(Dump *dump, Keeping *k, const DumpLine &d)
+{
+    const size_t i = dump->count;
+    const int after = i > 0 && d.number == k->last.number + 1 && d.at == k->last.at + k->last.length + 1;
+    // Most often a line is of the last one's shape.
+    if (after && same_shape(k->last, d))
+        return join(dump, k, d, k->last_marked, 1);
+    if (i > 0) {
         DumpRun &run = dump->runs[dump->run_count - 1];
-        if (run.star == 0 ? goes_on(run, dump->count, d) : same_line(line_in_run(run, dump->count), d)) {
-            ++dump->count;
-            return 1;
+        // Lines of no dump, of any length, are found again by the text's
+        // walk, which finds every line kept.
+        if (run.first.kind == OTHER && d.kind == OTHER) {
+            run.mode = LOOSE;
+            return join(dump, k, d, 0, after);
         }
-        // A * line right after a line of data alone in its run makes the
-        // run one of a line and a * line in turn.
-        const DumpLine &f = run.first;
-        if (run.star == 0 && dump->count == run.from + 1 && f.kind == DATA && d.kind == STAR &&
-            d.number == f.number + 1 && d.at == f.at + f.length + 1) {
-            run.star = d.length + 1;
-            ++dump->count;
-            return 1;
+        if (after && run.mode == TWO_SHAPES && same_shape(run.second, d))
+            return join(dump, k, d, 1, 1);
+        if (after && run.mode == TWO_SHAPES && same_shape(run.first, d))
+            return join(dump, k, d, 0, 1);
+        // A line of the shape of the run before, after a line alone in its
+        // run that stands right after that run: the two shapes come in
+        // turn, as od writes lines and * lines, and the two runs are one.
+        if (after && k->last_after && run.mode == ALIKE && run.from + 1 == i && dump->run_count >= 2 &&
+            of_a_dump(run.first.kind)) {
+            DumpRun &before = dump->runs[dump->run_count - 2];
+            if (before.mode == ALIKE && same_shape(before.first, d) && of_a_dump(d.kind)) {
+                if (!mark(dump, k, i - 1))
+                    return 0;
+                before.second = run.first;
+                before.mode = TWO_SHAPES;
+                --dump->run_count;
+                return join(dump, k, d, 0, 1);
+            }
         }
     }
-    if (dump->run_count == *room && !runs_grow(dump, room))
+    if (dump->run_count == k->run_room && !runs_grow(dump, k))
         return 0;
-    dump->runs[dump->run_count++] = DumpRun{d, static_cast<uint32_t>(dump->count++), 0};
-    return 1;
+    const DumpLine none{0, 0, 0, OTHER, 0, 0, 0, 0, 0, 0};
+    dump->runs[dump->run_count++] = DumpRun{d, none, static_cast<uint32_t>(i), ALIKE};
+    return join(dump, k, d, 0, after);
 }
 
 }  // namespace
+
+// A line of no dump is scanned again as it was: its fields owe nothing to
+// the line before, which only lays out the groups of a line of data.
+DumpLine loose_after(const Dump &dump, const DumpLine &d, size_t lines)
+{
+    Line raw = line_of(line_start(dump, d), d.length, d.number);
+    for (size_t n = 0; n < lines; ++n)
+        next_line(dump.text, &raw);
+    Layout none{0, 0};
+    size_t stamped = 0;
+    return placed(scan_line(raw, &none, &stamped), dump.text, raw);
+}
+
+void dump_free(Dump *dump)
+{
+    free(dump->runs);
+    free(dump->marks);
+    dump->runs = nullptr;
+    dump->marks = nullptr;
+}
 
 // The lines before the first of data are a header, or with no line of data
 // the dump of nothing at most: they are judged as they come, and only the
@@ -330,18 +425,19 @@ int scan_lines(const Text *text, Dump *dump)
     }
     if (others > 0)
         dump->empty = 0;
-    size_t room = 0;
-    if (!runs_grow(dump, &room))
+    Keeping k{0, 0, 0, first_data, 0, 0};
+    if (!runs_grow(dump, &k))
         return 0;
     if (!more)
         return 1;
     dump->stamped += stamped;
-    if (!keep_line(dump, &room, first_data))
+    if (!keep_line(dump, &k, first_data))
         return 0;
     while (next_line(text, &raw))
-        if (!keep_line(dump, &room, placed(scan_line(raw, &layout, &dump->stamped), text, raw)))
+        if (!keep_line(dump, &k, placed(scan_line(raw, &layout, &dump->stamped), text, raw)))
             return 0;
-    return 1;
+    // Every line's marks, where any are.
+    return dump->marks == nullptr || marks_up_to(dump, &k, dump->count - 1);
 }
 
 size_t run_of(const Dump &dump, size_t i)

@@ -41,24 +41,37 @@ struct DumpLine {
 };
 static_assert(sizeof(DumpLine) == 28, "a line of a dump in 28 bytes");
 
-// Lines alike but for where they stand, each right after the one before:
-// the first of them, and its place among the dump's lines. A dump is kept
-// as its runs, most often a few, so that a dump of short lines takes
-// little more than its text.
-// od's dump of lines each repeated once alternates a line and a * line:
-// such a run takes every other line as a * line of one length.
+// Where lines of a dump are found again. Lines alike but for where they
+// stand, each right after the one before, are kept as a run: its first
+// line and its place among the dump's lines. A run may hold lines of two
+// shapes, as od's dump of repeats holds lines and * lines in any order:
+// each line's mark says which, and where a line stands follows from how
+// many of each come before it. Lines of no dump, which only end a dump or
+// refuse it, are kept as one run whatever their lengths, and found again
+// by walking the text. So a dump takes little more than its text.
+enum RunMode : uint32_t { ALIKE, TWO_SHAPES, LOOSE };
+
 struct DumpRun {
     DumpLine first;
+    DumpLine second;  // the other shape of a run of two; its place unused
     uint32_t from;
-    uint32_t star;  // 0, or 1 + the length of every other line, a * line
+    RunMode mode;
 };
-static_assert(sizeof(DumpRun) == 36, "a run in 36 bytes");
+static_assert(sizeof(DumpRun) == 64, "a run in 64 bytes");
+
+// A mark for each of 64 lines, 1 where the line is of its run's second
+// shape, and the marks before them.
+struct Marks {
+    uint64_t bits;
+    uint64_t before;
+};
 
 // The lines from the first of data on; those before are a header.
 struct Dump {
     const Text *text;
     DumpRun *runs;
     size_t run_count;
+    Marks *marks;  // for every line, where any run is of two shapes; or null
     size_t count;   // lines
     size_t header;  // lines before, not blank
     int empty;      // no line of data: od's dump of nothing, its end address 0 alone
@@ -74,33 +87,48 @@ struct Dump {
 // Splits each line into its address and the group-like tokens after it,
 // and keeps them from the first line of data on. 0 when memory ran out.
 int scan_lines(const Text *text, Dump *dump);
-// Line i of its run.
-inline DumpLine line_in_run(const DumpRun &run, size_t i)
+void dump_free(Dump *dump);
+inline int marked(const Dump &dump, size_t i)
 {
-    DumpLine d = run.first;
+    return static_cast<int>(dump.marks[i / 64].bits >> (i % 64) & 1);
+}
+// The marks before line i.
+inline size_t marks_before(const Dump &dump, size_t i)
+{
+    const Marks &m = dump.marks[i / 64];
+    return m.before + static_cast<size_t>(__builtin_popcountll(m.bits & ((uint64_t{1} << (i % 64)) - 1)));
+}
+// A line of no dump, `lines` on after line d, as the text's walk finds it.
+DumpLine loose_after(const Dump &dump, const DumpLine &d, size_t lines);
+// Line i of its run.
+inline DumpLine line_in_run(const Dump &dump, const DumpRun &run, size_t i)
+{
     const uint32_t k = static_cast<uint32_t>(i - run.from);
-    d.number += k;
-    if (run.star == 0) {
-        d.at += k * (d.length + 1);
-        return d;
+    if (run.mode == LOOSE)
+        return loose_after(dump, run.first, k);
+    DumpLine d = run.first;
+    uint32_t seconds = 0;
+    if (run.mode == TWO_SHAPES) {
+        seconds = static_cast<uint32_t>(marks_before(dump, i) - marks_before(dump, run.from));
+        if (marked(dump, i))
+            d = run.second;
     }
-    d.at += k / 2 * (d.length + 1 + run.star);
-    if (k % 2 == 1)
-        d = DumpLine{0, 0, 0, STAR, 0, 0, 0, run.star - 1, d.at + d.length + 1, d.number};
+    d.at = run.first.at + (k - seconds) * (run.first.length + 1) + seconds * (run.second.length + 1);
+    d.number = run.first.number + k;
     return d;
 }
 // The run that holds line i, of a dump with lines.
 size_t run_of(const Dump &dump, size_t i);
 inline DumpLine dump_line(const Dump &dump, size_t i)
 {
-    return line_in_run(dump.runs[run_of(dump, i)], i);
+    return line_in_run(dump, dump.runs[run_of(dump, i)], i);
 }
 // A walk forward through the lines: the line it is at, the run of that
 // line, and the line that starts the next run, or the dump's end.
 struct DumpWalk {
     size_t run;
     size_t end;
-    int starred;  // the run alternates a line and a * line
+    RunMode mode;
     size_t i;
     DumpLine line;
 };
@@ -108,18 +136,24 @@ inline DumpWalk walk_from(const Dump &dump, size_t i)
 {
     const size_t r = run_of(dump, i);
     return DumpWalk{r, r + 1 < dump.run_count ? dump.runs[r + 1].from : dump.count,
-                    dump.runs[r].star != 0, i, line_in_run(dump.runs[r], i)};
+                    dump.runs[r].mode, i, line_in_run(dump, dump.runs[r], i)};
+}
+// The kind of line i, after the walk's line and in its run of two shapes.
+inline LineKind kind_in_two(const Dump &dump, const DumpWalk &w, size_t i)
+{
+    return marked(dump, i) ? dump.runs[w.run].second.kind : dump.runs[w.run].first.kind;
 }
 // Line i, at or after where the walk is, which moves on to it: the next
-// line of a run is most often the line before moved on by its length.
+// line of a run of one shape is the line before moved on by its length.
 inline const DumpLine &dump_line_near(const Dump &dump, size_t i, DumpWalk *w)
 {
-    if (i == w->i + 1 && i < w->end && !w->starred) {
+    if (i == w->i + 1 && i < w->end && w->mode == ALIKE) {
         w->line.at += w->line.length + 1;
         ++w->line.number;
         w->i = i;
     } else if (i > w->i && i < w->end) {
-        w->line = line_in_run(dump.runs[w->run], i);
+        w->line = w->mode == LOOSE ? loose_after(dump, w->line, i - w->i)
+                                   : line_in_run(dump, dump.runs[w->run], i);
         w->i = i;
     } else if (i != w->i) {
         *w = walk_from(dump, i);
