@@ -312,6 +312,18 @@ std::string od_repeats(size_t count, size_t period)
     return text + line;
 }
 
+// xxd -c 1's dump of `text`, printable ASCII.
+std::string xxd_c1(const std::string &text)
+{
+    std::string dump;
+    char line[40];
+    for (size_t i = 0; i < text.size(); ++i) {
+        snprintf(line, sizeof line, "%08zx: %02x  %c\n", i, static_cast<unsigned>(text[i]), text[i]);
+        dump += line;
+    }
+    return dump;
+}
+
 class Runs : public testing::TestWithParam<RunsRow> {};
 
 TEST_P(Runs, KeptFewAndFoundAgain)
@@ -361,8 +373,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "000000 61\n*\n000002 62\n* \n000004 63\n*\n000006\n", 5},
         // Repeats of a period of three, each line marked with its shape.
         RunsRow{"StarsInAnyOrder", od_repeats(200, 3), 4},
-        // xxd's text column of a hex digit is one group more.
-        RunsRow{"TwoGroupCounts", "00000000: 61  a\n00000001: 2e  .\n00000002: 62  b\n00000003: 2e  .\n", 1},
+        // xxd's text column of a hex digit is one group more; the lines
+        // from the fourth on are laid out as the second.
+        RunsRow{"TwoGroupCounts", xxd_c1("a.b.c.d.e.f.a.b.c.d.e.f."), 2},
+        // One line of another shape within lines alike is a run of its own
+        // after more than 64 lines, and marked in a run of two after fewer.
+        RunsRow{"OtherLineAfterALongRun", xxd_c1(std::string(66, 'x') + "a" + std::string(9, 'x')), 4},
+        RunsRow{"OtherLineAfterAShortRun", xxd_c1(std::string(65, 'x') + "a" + std::string(9, 'x')), 2},
         // Lines of no dump, of any length, between lines of data and after.
         RunsRow{"LinesOfNoDump", "000000 61\nx\nyy\n\nzzz\n[ 1.5] w\n000001 62\nv\nuuuu\n", 4},
         RunsRow{"NoLineOfData", "no dump here\n", 0}),

@@ -136,12 +136,13 @@ inline int spaced_hex(const char *c, const char *end, size_t n, size_t w)
 }
 
 // Line `raw`'s address and groups, and what kind of line it is; `layout`
-// is the line before's, and becomes this one's. A line behind a time stamp
-// is counted in *stamped.
+// is the last line's that had one, and becomes this one's where it has
+// one: so a line after a * line, or after one whose text column looks like
+// a group, is laid out as the lines before, and of their shape. A line
+// behind a time stamp is counted in *stamped.
 DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
 {
     const Layout before = *layout;
-    *layout = Layout{0, 0};
     Line line = trimmed(raw);
     DumpLine d{0, 0, 0, OTHER, 0, 0, 0, 0, 0, 0};
     const size_t stamp = time_stamp(line);
@@ -153,10 +154,7 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
         d.kind = BLANK;
         return d;
     }
-    // The line after a * line is laid out as the one before it, and so
-    // of its shape.
     if (line.length == 1 && line.text[0] == '*') {
-        *layout = before;
         d.kind = STAR;
         return d;
     }
@@ -211,8 +209,12 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
         groups_to = c;
         ++d.groups;
     }
-    // Only a span that such groups fill is worth trying on the next line.
-    if (d.groups > 0 && static_cast<size_t>(groups_to - groups) == d.groups * (width + 1) - 1)
+    // Only a span that such groups fill is worth trying on the next line:
+    // a last token of another width, which does not start right after a
+    // blank where the groups' width says, is most likely a text column's.
+    if (d.groups > 0 && static_cast<size_t>(groups_to - groups) == d.groups * (width + 1) - 1 &&
+        (d.groups == 1 ||
+         (is_blank(groups_to[-static_cast<ptrdiff_t>(width) - 1]) && !is_blank(groups_to[-static_cast<ptrdiff_t>(width)]))))
         *layout = Layout{d.groups, width};
     // Found where the line before said, and no more after them.
     d.spaced = laid_out && d.groups == n;
@@ -314,6 +316,9 @@ inline int of_a_dump(LineKind kind)
     return kind == DATA || kind == STAR || kind == ADDRESS_ONLY;
 }
 
+// The most lines of a run that becomes one of two shapes.
+const uint32_t TWO_FROM_AT_MOST = 64;
+
 // Line d kept as the last run's next, marked or not.
 inline int join(Dump *dump, Keeping *k, const DumpLine &d, int marked, int after)
 {
@@ -329,7 +334,7 @@ inline int join(Dump *dump, Keeping *k, const DumpLine &d, int marked, int after
 // Line d kept as the dump's next: in the last run, where it stands right
 // after the line before and is of one of the run's shapes; or as the
 // first of a new run.
-inline int keep_line(Dump *dump, Keeping *k, const DumpLine &d)
+int keep_line(Dump *dump, Keeping *k, const DumpLine &d)
 {
     const size_t i = dump->count;
     const int after = i > 0 && d.number == k->last.number + 1 && d.at == k->last.at + k->last.length + 1;
@@ -351,10 +356,13 @@ inline int keep_line(Dump *dump, Keeping *k, const DumpLine &d)
         // A line of the shape of the run before, after a line alone in its
         // run that stands right after that run: the two shapes come in
         // turn, as od writes lines and * lines, and the two runs are one.
+        // Only where they come often: a long run's one other line costs
+        // less as a run of its own than as marks walked on every line.
         if (after && k->last_after && run.mode == ALIKE && run.from + 1 == i && dump->run_count >= 2 &&
             of_a_dump(run.first.kind)) {
             DumpRun &before = dump->runs[dump->run_count - 2];
-            if (before.mode == ALIKE && same_shape(before.first, d) && of_a_dump(d.kind)) {
+            if (before.mode == ALIKE && run.from - before.from <= TWO_FROM_AT_MOST &&
+                same_shape(before.first, d) && of_a_dump(d.kind)) {
                 if (!mark(dump, k, i - 1))
                     return 0;
                 before.second = run.first;
@@ -433,9 +441,20 @@ int scan_lines(const Text *text, Dump *dump)
     dump->stamped += stamped;
     if (!keep_line(dump, &k, first_data))
         return 0;
-    while (next_line(text, &raw))
-        if (!keep_line(dump, &k, placed(scan_line(raw, &layout, &dump->stamped), text, raw)))
+    while (next_line(text, &raw)) {
+        const DumpLine d = placed(scan_line(raw, &layout, &dump->stamped), text, raw);
+        // Most often a line is of the last one's shape, right after it, in
+        // a run of one shape: only where it stands changes.
+        if (!k.last_marked && d.number == k.last.number + 1 && d.at == k.last.at + k.last.length + 1 &&
+            same_shape(k.last, d)) {
+            ++dump->count;
+            k.last.at = d.at;
+            k.last.number = d.number;
+            k.last_after = 1;
+        } else if (!keep_line(dump, &k, d)) {
             return 0;
+        }
+    }
     // Every line's marks, where any are.
     return dump->marks == nullptr || marks_up_to(dump, &k, dump->count - 1);
 }

@@ -144,12 +144,19 @@ inline LineKind kind_in_two(const Dump &dump, const DumpWalk &w, size_t i)
     return marked(dump, i) ? dump.runs[w.run].second.kind : dump.runs[w.run].first.kind;
 }
 // Line i, at or after where the walk is, which moves on to it: the next
-// line of a run of one shape is the line before moved on by its length.
+// line of a run stands right after the line before, of its shape or, in a
+// run of two, of the one its mark says.
 inline const DumpLine &dump_line_near(const Dump &dump, size_t i, DumpWalk *w)
 {
     if (i == w->i + 1 && i < w->end && w->mode == ALIKE) {
         w->line.at += w->line.length + 1;
         ++w->line.number;
+        w->i = i;
+    } else if (i == w->i + 1 && i < w->end && w->mode == TWO_SHAPES) {
+        const uint32_t at = w->line.at + w->line.length + 1, number = w->line.number + 1;
+        w->line = marked(dump, i) ? dump.runs[w->run].second : dump.runs[w->run].first;
+        w->line.at = at;
+        w->line.number = number;
         w->i = i;
     } else if (i > w->i && i < w->end) {
         w->line = w->mode == LOOSE ? loose_after(dump, w->line, i - w->i)
