@@ -74,6 +74,30 @@ done
 [ "$made" -gt 2 ] && ok "memory running out from each of the first 40 uses on ($made made to fail)" ||
   fail "memory ran out in only $made runs"
 
+# Memory running out as a room grows, from any point on: the dump's runs
+# of lines and their marks grow on od's dump of every other byte twice,
+# which takes some of each. The same outcomes as above.
+awk 'BEGIN { for (i = 0; i < 3000; i++) { printf "%c", 65 + i % 7; if (i % 2) printf "%c", 65 + i % 7 } }' > grown.bin
+od -Ax -tx1 -w1 grown.bin > grown.txt
+xxd -p grown.bin | tr -d '\n' > grown.hex
+made=0
+for n in $(seq 1 40); do
+  printf 'old' > out.bin
+  rm -f faults.log
+  ORVALINTH_FAULTS="realloc:$n+:12" ORVALINTH_FAULT_LOG=faults.log "$prog" grown.txt out.bin \
+    > shown.txt 2> said.txt
+  status=$?
+  [ -e faults.log ] && made=$((made + 1))
+  if ! { { [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] && grep -q 'out of memory' said.txt; } ||
+         { [ "$status" -eq 0 ] && [ "$(tr -d '\r\n' < out.bin)" = "$(cat grown.hex)" ]; }; } ||
+     [ -n "$(ls | grep '\.tmp$')" ]; then
+    fail "a room's growth failing from use $n on: status $status, $(ls | grep '\.tmp$')"
+    cat said.txt
+  fi
+done
+[ "$made" -gt 2 ] && ok "a room's growth failing from each of the first 40 on ($made made to fail)" ||
+  fail "a room's growth failed in only $made runs"
+
 # A link as OUTPUT: the file it leads to is replaced in its own folder, and
 # the link stays as it was.
 printf 'old' > out.bin

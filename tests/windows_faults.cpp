@@ -36,6 +36,7 @@ enum Call {
     WRITE_FILE,
     GET_FILE_ATTRIBUTES,
     GET_FINAL_PATH,
+    REALLOC,
     CALLS
 };
 
@@ -45,7 +46,7 @@ const char *const CALL_NAMES[CALLS] = {
     "_get_osfhandle", "GetFileType", "GetFileInformationByHandle", "CreateFileW",
     "CloseHandle", "GetStdHandle",   "GetConsoleMode", "WriteConsoleW", "MoveFileExW",
     "GetFileInformationByHandleEx", "GetConsoleOutputCP", "WriteFile", "GetFileAttributesW",
-    "GetFinalPathNameByHandleW"};
+    "GetFinalPathNameByHandleW", "realloc"};
 
 // The fields a staged result may give.
 enum Field { SERIAL = 1, INDEX = 2, ID = 4, TYPE = 8, LAST_ERROR = 16, ATTRIBUTES = 32, NAME = 64 };
@@ -374,6 +375,16 @@ void *fault_malloc(size_t size)
         return nullptr;
     }
     return malloc(size);
+}
+
+void *fault_realloc(void *block, size_t size)
+{
+    long error = 0;
+    if (fails(REALLOC, "", &error)) {
+        errno = static_cast<int>(error);
+        return nullptr;
+    }
+    return realloc(block, size);
 }
 
 intptr_t fault_get_osfhandle(int fd)

@@ -50,6 +50,7 @@ int fault_fputs(const char *text, FILE *stream);
 int fault_fflush(FILE *stream);
 int fault_fclose(FILE *stream);
 void *fault_malloc(size_t size);
+void *fault_realloc(void *block, size_t size);
 intptr_t fault_get_osfhandle(int fd);
 DWORD fault_GetFileType(HANDLE file);
 BOOL fault_GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
@@ -77,6 +78,7 @@ DWORD fault_GetFinalPathNameByHandleW(HANDLE file, LPWSTR name, DWORD room, DWOR
 #define fflush fault_fflush
 #define fclose fault_fclose
 #define malloc fault_malloc
+#define realloc fault_realloc
 #define _get_osfhandle fault_get_osfhandle
 #define GetFileType fault_GetFileType
 #define GetFileInformationByHandle fault_GetFileInformationByHandle
