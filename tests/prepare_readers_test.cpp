@@ -324,6 +324,16 @@ std::string xxd_c1(const std::string &text)
     return dump;
 }
 
+// Text whose xxd -c 1 dump is `count` runs of lines alike, each after 70
+// lines, and one line each between them.
+std::string many_runs(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += std::string(70, 'x') + "a";
+    return text;
+}
+
 class Runs : public testing::TestWithParam<RunsRow> {};
 
 TEST_P(Runs, KeptFewAndFoundAgain)
@@ -382,6 +392,12 @@ INSTANTIATE_TEST_SUITE_P(
         RunsRow{"OtherLineAfterAShortRun", xxd_c1(std::string(65, 'x') + "a" + std::string(9, 'x')), 2},
         // Lines of no dump, of any length, between lines of data and after.
         RunsRow{"LinesOfNoDump", "000000 61\nx\nyy\n\nzzz\n[ 1.5] w\n000001 62\nv\nuuuu\n", 4},
+        // A line of no dump alone between lines of data is a run of its
+        // own: a run of two shapes holds only lines of a dump.
+        RunsRow{"LineOfNoDumpAlone", xxd_c1("xyxy").insert(32, "a line of text\n"), 4},
+        // More runs, and more lines marked, than the first rooms hold.
+        RunsRow{"ManyRuns", xxd_c1(many_runs(200)), 401},
+        RunsRow{"ManyLinesMarked", od_repeats(9000, 2), 4},
         RunsRow{"NoLineOfData", "no dump here\n", 0}),
     [](const testing::TestParamInfo<RunsRow> &info) { return std::string(info.param.name); });
 
