@@ -324,6 +324,26 @@ std::string xxd_c1(const std::string &text)
     return dump;
 }
 
+// od's lines of one byte each, a blank after those marked T in `shapes`.
+std::string od_lines(const std::string &shapes)
+{
+    std::string text;
+    char line[40];
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        snprintf(line, sizeof line, "%06zx 41%s\n", i, shapes[i] == 'T' ? " " : "");
+        text += line;
+    }
+    return text;
+}
+
+std::string repeated(const std::string &text, size_t times)
+{
+    std::string all;
+    for (size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 // Text whose xxd -c 1 dump is `count` runs of lines alike, each after 70
 // lines, and one line each between them.
 std::string many_runs(size_t count)
@@ -398,6 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
         // More runs, and more lines marked, than the first rooms hold.
         RunsRow{"ManyRuns", xxd_c1(many_runs(200)), 401},
         RunsRow{"ManyLinesMarked", od_repeats(9000, 2), 4},
+        // Lines of a run's second shape, one longer, one after another.
+        RunsRow{"SecondShapeInARow", od_lines("LLLTLTTLTTTL"), 2},
+        // Lines of a run of two shapes with no mark among 64 of them, the
+        // last line of all first of its 64: its marks are counted too.
+        RunsRow{"NoMarkToTheLastLine", xxd_c1(repeated("xxa", 20) + std::string(133, 'x')), 2},
         RunsRow{"NoLineOfData", "no dump here\n", 0}),
     [](const testing::TestParamInfo<RunsRow> &info) { return std::string(info.param.name); });
 
