@@ -422,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunsRow{"SecondShapeInARow", od_lines("LLLTLTTLTTTL"), 2},
         // Lines of a run of two shapes with no mark among 64 of them, the
         // last line of all first of its 64: its marks are counted too.
-        RunsRow{"NoMarkToTheLastLine", xxd_c1(repeated("xxa", 20) + std::string(133, 'x')), 2},
+        RunsRow{"NoMarkToTheLastLine", od_lines(repeated("LLT", 20) + std::string(133, 'L')), 2},
         RunsRow{"NoLineOfData", "no dump here\n", 0}),
     [](const testing::TestParamInfo<RunsRow> &info) { return std::string(info.param.name); });
 
