@@ -212,9 +212,9 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
     // Only a span that such groups fill is worth trying on the next line:
     // a last token of another width, which does not start right after a
     // blank where the groups' width says, is most likely a text column's.
+    const char *last = groups_to - width;
     if (d.groups > 0 && static_cast<size_t>(groups_to - groups) == d.groups * (width + 1) - 1 &&
-        (d.groups == 1 ||
-         (is_blank(groups_to[-static_cast<ptrdiff_t>(width) - 1]) && !is_blank(groups_to[-static_cast<ptrdiff_t>(width)]))))
+        (d.groups == 1 || (is_blank(last[-1]) && !is_blank(last[0]))))
         *layout = Layout{d.groups, width};
     // Found where the line before said, and no more after them.
     d.spaced = laid_out && d.groups == n;
@@ -266,6 +266,7 @@ struct Keeping {
     int last_after;
 };
 
+// Room for more runs.
 int runs_grow(Dump *dump, Keeping *k)
 {
     void *runs = grown(dump->runs, &k->run_room, 64, sizeof(DumpRun));
@@ -286,12 +287,14 @@ int marks_up_to(Dump *dump, Keeping *k, size_t i)
             dump->marks = static_cast<Marks *>(marks);
         }
         const Marks *before = k->mark_words > 0 ? &dump->marks[k->mark_words - 1] : nullptr;
-        dump->marks[k->mark_words++] =
-            Marks{0, before != nullptr ? before->before + static_cast<uint64_t>(__builtin_popcountll(before->bits)) : 0};
+        const uint64_t marks_before =
+            before == nullptr ? 0 : before->before + static_cast<uint64_t>(__builtin_popcountll(before->bits));
+        dump->marks[k->mark_words++] = Marks{0, marks_before};
     }
     return 1;
 }
 
+// Line i marked as of its run's second shape.
 int mark(Dump *dump, Keeping *k, size_t i)
 {
     if (!marks_up_to(dump, k, i))

@@ -87,7 +87,9 @@ struct Dump {
 // Splits each line into its address and the group-like tokens after it,
 // and keeps them from the first line of data on. 0 when memory ran out.
 int scan_lines(const Text *text, Dump *dump);
+// The rooms a scan took, for its runs and marks.
 void dump_free(Dump *dump);
+// Whether line i, of a run of two shapes, is of its second.
 inline int marked(const Dump &dump, size_t i)
 {
     return static_cast<int>(dump.marks[i / 64].bits >> (i % 64) & 1);
