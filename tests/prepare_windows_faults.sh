@@ -53,50 +53,34 @@ row "a link that leads nowhere" "GetFileAttributesW:1:attributes=420 CreateFileW
   "CreateFileW #2 on out.bin" "cannot tell what 'out.bin' is"
 row "no memory for the arguments" "malloc:1:12" "malloc #1" "out of memory"
 
-# Memory running out from any point on: the run says so and ends with
-# status 2, or it had done its work; never the status of a refused input,
-# never a new file left behind, OUTPUT old or new and whole.
-made=0
-for n in $(seq 1 40); do
-  printf 'old' > out.bin
-  rm -f faults.log
-  ORVALINTH_FAULTS="malloc:$n+:12" ORVALINTH_FAULT_LOG=faults.log "$prog" dump.txt out.bin \
-    > shown.txt 2> said.txt
-  status=$?
-  [ -e faults.log ] && made=$((made + 1))
-  if ! { { [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] && grep -q '^orvalinth-prepare: ' said.txt; } ||
-         { [ "$status" -eq 0 ] && [ "$(cat out.bin)" = 48656c6c6f2c20776f726c64210a ]; }; } ||
-     [ -n "$(ls | grep '\.tmp$')" ]; then
-    fail "memory running out from use $n on: status $status, out.bin $(cat out.bin), $(ls | grep '\.tmp$')"
-    cat said.txt
-  fi
-done
-[ "$made" -gt 2 ] && ok "memory running out from each of the first 40 uses on ($made made to fail)" ||
-  fail "memory ran out in only $made runs"
-
-# Memory running out as a room grows, from any point on: the dump's runs
-# of lines and their marks grow on od's dump of every other byte twice,
-# which takes some of each. The same outcomes as above.
+# A call that takes memory failing from any point on: the run says so and
+# ends with status 2, or it had done its work; never the status of a
+# refused input, never a new file left behind, OUTPUT old or new and whole.
+runs_out() {  # what, the call, the input, its pairs, what the run must say
+  local what=$1 call=$2 input=$3 pairs=$4 says=$5 made=0 n status
+  for n in $(seq 1 40); do
+    printf 'old' > out.bin
+    rm -f faults.log
+    ORVALINTH_FAULTS="$call:$n+:12" ORVALINTH_FAULT_LOG=faults.log "$prog" "$input" out.bin \
+      > shown.txt 2> said.txt
+    status=$?
+    [ -e faults.log ] && made=$((made + 1))
+    if ! { { [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] && grep -q -- "$says" said.txt; } ||
+           { [ "$status" -eq 0 ] && [ "$(cat out.bin)" = "$pairs" ]; }; } ||
+       [ -n "$(ls | grep '\.tmp$')" ]; then
+      fail "$what from use $n on: status $status, out.bin $(cat out.bin), $(ls | grep '\.tmp$')"
+      cat said.txt
+    fi
+  done
+  [ "$made" -gt 2 ] && ok "$what from each of the first 40 uses on ($made made to fail)" ||
+    fail "$what: only $made runs made to fail"
+}
+runs_out "memory running out" malloc dump.txt 48656c6c6f2c20776f726c64210a '^orvalinth-prepare: '
+# A room's growth: the dump's runs of lines and their marks grow on od's
+# dump of every other byte twice, which takes some of each.
 awk 'BEGIN { for (i = 0; i < 3000; i++) { printf "%c", 65 + i % 7; if (i % 2) printf "%c", 65 + i % 7 } }' > grown.bin
 od -Ax -tx1 -w1 grown.bin > grown.txt
-xxd -p grown.bin | tr -d '\n' > grown.hex
-made=0
-for n in $(seq 1 40); do
-  printf 'old' > out.bin
-  rm -f faults.log
-  ORVALINTH_FAULTS="realloc:$n+:12" ORVALINTH_FAULT_LOG=faults.log "$prog" grown.txt out.bin \
-    > shown.txt 2> said.txt
-  status=$?
-  [ -e faults.log ] && made=$((made + 1))
-  if ! { { [ "$status" -eq 2 ] && [ "$(cat out.bin)" = old ] && grep -q 'out of memory' said.txt; } ||
-         { [ "$status" -eq 0 ] && [ "$(tr -d '\r\n' < out.bin)" = "$(cat grown.hex)" ]; }; } ||
-     [ -n "$(ls | grep '\.tmp$')" ]; then
-    fail "a room's growth failing from use $n on: status $status, $(ls | grep '\.tmp$')"
-    cat said.txt
-  fi
-done
-[ "$made" -gt 2 ] && ok "a room's growth failing from each of the first 40 on ($made made to fail)" ||
-  fail "a room's growth failed in only $made runs"
+runs_out "a room's growth failing" realloc grown.txt "$(xxd -p grown.bin | tr -d '\n')" 'out of memory'
 
 # A link as OUTPUT: the file it leads to is replaced in its own folder, and
 # the link stays as it was.
