@@ -287,9 +287,9 @@ int marks_up_to(Dump *dump, Keeping *k, size_t i)
             dump->marks = static_cast<Marks *>(marks);
         }
         const Marks *before = k->mark_words > 0 ? &dump->marks[k->mark_words - 1] : nullptr;
-        const uint64_t marks_before =
+        const uint64_t counted =
             before == nullptr ? 0 : before->before + static_cast<uint64_t>(__builtin_popcountll(before->bits));
-        dump->marks[k->mark_words++] = Marks{0, marks_before};
+        dump->marks[k->mark_words++] = Marks{0, counted};
     }
     return 1;
 }
@@ -446,8 +446,8 @@ int scan_lines(const Text *text, Dump *dump)
         return 0;
     while (next_line(text, &raw)) {
         const DumpLine d = placed(scan_line(raw, &layout, &dump->stamped), text, raw);
-        // Most often a line is of the last one's shape, right after it, in
-        // a run of one shape: only where it stands changes.
+        // Most often a line is of the last one's shape, right after it,
+        // and that one is not marked: only where it stands changes.
         if (!k.last_marked && d.number == k.last.number + 1 && d.at == k.last.at + k.last.length + 1 &&
             same_shape(k.last, d)) {
             ++dump->count;
