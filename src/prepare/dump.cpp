@@ -87,8 +87,8 @@ int tell_layout(Dump *dump, size_t from, char *why, size_t room)
 // naming the first that does not.
 int all_of_the_dump(const Dump &dump, size_t from, size_t to, char *why, size_t room)
 {
-    // Without time stamps only a line's kind counts, which is its run's
-    // first line's, or a * line's.
+    // Without time stamps only a line's kind counts, and a line of no dump
+    // stands only in a run that starts with one.
     for (size_t r = run_of(dump, from); dump.stamped == 0 && r < dump.run_count && dump.runs[r].from < to; ++r) {
         if (dump.runs[r].first.kind == OTHER) {
             const size_t i = dump.runs[r].from > from ? dump.runs[r].from : from;
