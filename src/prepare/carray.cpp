@@ -210,9 +210,10 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
     const Verdict string = read_c_string(text, reading, why, room);
     if (string != DOES_NOT_APPLY)
         return string;
-    // No array opens anywhere: said at once, without reading every line.
+    // No array opens anywhere: said at once, without reading every line,
+    // or any where no = stands.
     Line seek;
-    int found = line_starting(text, NAME_FIRST, 0, &seek);
+    int found = text_holds_any(text, "=") && line_starting(text, NAME_FIRST, 0, &seek);
     for (; found; found = line_starting(text, NAME_FIRST, 1, &seek)) {
         Line name;
         char close = 0;

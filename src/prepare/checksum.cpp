@@ -113,11 +113,19 @@ const char *find_in_line(Line line, const char *what)
     return nullptr;
 }
 
+const char NO_CHECKSUM[] =
+    "no line is a checksum: DIGEST  NAME, ALGORITHM (NAME) = DIGEST, or certutil's heading and digest";
+
 }  // namespace
 
 Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *reading, char *why,
                             size_t room)
 {
+    // Every line taken sets its parts apart by blanks, certutil's heading too.
+    if (!text_holds_any(text, " \t")) {
+        snprintf(why, room, "%s", NO_CHECKSUM);
+        return DOES_NOT_APPLY;
+    }
     Values values;
     values_init(&values);
     Verdict verdict = HOLDS;
@@ -229,8 +237,7 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         snprintf(why, room,
                  unknown != 0 ? "line %zu: certutil's heading of a digest of an algorithm this does not "
                                 "know"
-                              : "no line is a checksum: DIGEST  NAME, ALGORITHM (NAME) = DIGEST, or "
-                                "certutil's heading and digest",
+                              : NO_CHECKSUM,
                  unknown);
     if (verdict == HOLDS)
         verdict = values_choose(&values, choice, "checksum of the file", reading, why, room);

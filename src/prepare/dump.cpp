@@ -264,11 +264,21 @@ void report(const Dump &dump, size_t from, size_t left_out, Found *found, Readin
     reading->kind = has_text ? "a dump with addresses and a text column" : "a dump with addresses";
 }
 
+const char NO_DUMP_LINE[] = "no line is an address and bytes";
+
 }  // namespace
 
 Verdict read_address_dump(const Text *text, const Choice *choice, Reading *reading, char *why,
                           size_t room)
 {
+    // A blank sets every dump's bytes apart from its address, and a time
+    // stamp opens with '['. With neither anywhere, two lines are no dump,
+    // nor one of nothing, its end address alone: said without a scan.
+    Line line;
+    if (!text_holds_any(text, " \t[") && first_line(text, &line) && next_line(text, &line)) {
+        snprintf(why, room, "%s", NO_DUMP_LINE);
+        return DOES_NOT_APPLY;
+    }
     Dump dump{};
     dump.partial = choice->partial;
     if (!scan_lines(text, &dump)) {
@@ -288,7 +298,7 @@ Verdict read_address_dump(const Text *text, const Choice *choice, Reading *readi
     }
     Verdict verdict = DOES_NOT_APPLY;
     if (dump.count == 0) {
-        snprintf(why, room, "no line is an address and bytes");
+        snprintf(why, room, "%s", NO_DUMP_LINE);
         if (dump.empty) {
             reading->kind = "a dump of no bytes, its end address alone";
             verdict = HOLDS;

@@ -91,9 +91,10 @@ inline int key_line(Line line, Line *key, Line *value)
 Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading, char *why,
                         size_t room)
 {
-    // No line is a key at all: said at once, without reading every line.
+    // No line is a key at all: said at once, without reading every line,
+    // or any where no = or : stands.
     Line seek;
-    int found = line_starting(text, KEY_FIRST, 0, &seek);
+    int found = text_holds_any(text, ":=") && line_starting(text, KEY_FIRST, 0, &seek);
     for (; found; found = line_starting(text, KEY_FIRST, 1, &seek)) {
         Line key, value;
         if (key_line(trimmed(seek), &key, &value))

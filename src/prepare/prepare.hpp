@@ -207,6 +207,9 @@ constexpr Starts letters_and(const char *more)
 // 0: 1 with it in *line, 0 when none. Where few lines can be a reader's,
 // it finds them without walking the rest.
 int line_starting(const Text *text, const Starts &starts, int after, Line *line);
+// 1 when one of `chars` stands anywhere in the text: a reader whose every
+// line needs one says at once that no line is of its kind.
+int text_holds_any(const Text *text, const char *chars);
 inline int first_line(const Text *text, Line *line)
 {
     return line_from(text, text->data, 1, line);

@@ -321,3 +321,11 @@ int line_starting(const Text *text, const Starts &starts, int after, Line *line)
     }
     return 0;
 }
+
+int text_holds_any(const Text *text, const char *chars)
+{
+    for (; *chars != '\0'; ++chars)
+        if (memchr(text->data, *chars, text->size) != nullptr)
+            return 1;
+    return 0;
+}
