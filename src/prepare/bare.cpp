@@ -149,17 +149,20 @@ int read_cut_runs(const Text *text, Bytes *bytes)
         for (size_t k = 0; k < line.length; ++k)
             if (hex_value(line.text[k]) < 0)
                 return 0;
-        if (lines == 0)
+        if (lines == 0) {
             width = line.length;
-        else if (last != width)
+            if (width % 2 == 0)
+                return 0;  // each line holds its own pairs
+        } else if (last != width) {
             return 0;  // a short line before this one
+        }
         if (line.length > width)
             return 0;
         last = line.length;
         digits += line.length;
         ++lines;
     }
-    if (lines < 2 || width % 2 == 0 || digits % 2 != 0)
+    if (lines < 2 || digits % 2 != 0)
         return 0;
     if (!bytes_reserve(bytes, digits / 2))
         return -1;
@@ -259,6 +262,45 @@ int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
     }
     const Line value = trimmed(first_row);
     return append_hex_digits(bytes, value.text + 2, value.length - 2) ? 1 : -1;
+}
+
+// Lines of digits alone, as xxd -p writes them: every line as wide as the
+// first, only the last narrower, each of whole bytes. Judged line by line
+// they hold, with these bytes; here they are read in one pass, a few steps
+// a line. 1 when the text is that, read; 0 when not, with nothing kept, so
+// that its lines are judged; -1 when memory ran out.
+int read_digit_lines(const Text *text, Bytes *bytes)
+{
+    // The first line shows whether to go on, before any room is taken.
+    Line first;
+    if (!first_line(text, &first) || !is_hex_run(first.text, first.length))
+        return 0;
+    if (!bytes_reserve(bytes, text->size / 2))
+        return -1;
+    const char *c = first.text;
+    const char *end = text->data + text->size;
+    int narrower = 0;  // a line narrower than the first has come
+    // Each line ends in its LF, the last perhaps in the text's NUL.
+    for (; c <= end; ++c) {
+        const char *start = c;
+        unsigned char *out = bytes->data + bytes->size;
+        for (;;) {
+            const int high = hex_value(c[0]);
+            const int low = high < 0 ? -1 : hex_value(c[1]);
+            if (low < 0)
+                break;
+            *out++ = static_cast<unsigned char>(high << 4 | low);
+            c += 2;
+        }
+        bytes->size = static_cast<size_t>(out - bytes->data);
+        const size_t length = static_cast<size_t>(c - start);
+        if ((c < end && *c != '\n') || (length > 0 && (narrower || length > first.length))) {
+            bytes_free(bytes);
+            return 0;
+        }
+        narrower = narrower || (length > 0 && length < first.length);
+    }
+    return 1;
 }
 
 // The forms read whole before any line is judged: a UUID, psql's bytea,
@@ -410,6 +452,11 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
     const Verdict whole = read_whole_forms(text, reading, why, room);
     if (whole != DOES_NOT_APPLY)
         return whole;
+    const int digits = read_digit_lines(text, &reading->bytes);
+    if (digits != 0) {
+        reading->kind = "bare hex";
+        return digits > 0 ? HOLDS : NO_MEMORY;
+    }
     // Each line is judged as it comes, so that nothing is kept for it.
     Seen seen{{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 0, 0, 0, 0, 0, 0, -1, 0, {0, 0, 0, 0, 1}};
     Line line;
