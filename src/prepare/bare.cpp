@@ -264,42 +264,75 @@ int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
     return append_hex_digits(bytes, value.text + 2, value.length - 2) ? 1 : -1;
 }
 
-// Lines of digits alone, as xxd -p writes them: every line as wide as the
-// first, only the last narrower, each of whole bytes. Judged line by line
-// they hold, with these bytes; here they are read in one pass, a few steps
-// a line. 1 when the text is that, read; 0 when not, with nothing kept, so
+// The two plainest forms, read in one pass, a few steps a byte: pairs
+// apart by blanks, any number a line, as od -An -tx1 writes them; or one
+// run of digits a line, as xxd -p does, every line as wide as the first,
+// only the last narrower. Judged line by line, both hold, with these bytes.
+// 1 when the text is one of them, read; 0 when not, with nothing kept, so
 // that its lines are judged; -1 when memory ran out.
-int read_digit_lines(const Text *text, Bytes *bytes)
+int read_plain_hex(const Text *text, Bytes *bytes)
 {
     // The first line shows whether to go on, before any room is taken.
     Line first;
-    if (!first_line(text, &first) || !is_hex_run(first.text, first.length))
+    if (!first_line(text, &first))
         return 0;
+    for (size_t k = 0; k < first.length; ++k)
+        if (hex_value(first.text[k]) < 0 && !is_blank(first.text[k]))
+            return 0;
     if (!bytes_reserve(bytes, text->size / 2))
         return -1;
-    const char *c = first.text;
     const char *end = text->data + text->size;
-    int narrower = 0;  // a line narrower than the first has come
-    // Each line ends in its LF, the last perhaps in the text's NUL.
+    // Written through a pointer of its own, which the room's fields do not
+    // have to follow at every byte.
+    unsigned char *const from = bytes->data + bytes->size;
+    unsigned char *out = from;
+    int pairs = 1;       // every run two digits
+    int one_a_line = 1;  // every line one run, each as wide as the first but the last
+    int narrower = 0;    // a line narrower than the first has come
+    size_t width = 0;    // the first line's run
+    // Each line ends in its LF, the last in the text's NUL, neither a blank.
+    const char *c = first.text;
     for (; c <= end; ++c) {
-        const char *start = c;
-        unsigned char *out = bytes->data + bytes->size;
+        size_t runs = 0, length = 0;  // the line's runs, and its last one's digits
         for (;;) {
-            const int high = hex_value(c[0]);
-            const int low = high < 0 ? -1 : hex_value(c[1]);
-            if (low < 0)
+            while (is_blank(*c))
+                ++c;
+            const char *start = c;
+            for (;;) {
+                const int high = hex_value(c[0]);
+                const int low = high < 0 ? -1 : hex_value(c[1]);
+                if (low < 0)
+                    break;
+                *out++ = static_cast<unsigned char>(high << 4 | low);
+                c += 2;
+            }
+            if (c == start)
                 break;
-            *out++ = static_cast<unsigned char>(high << 4 | low);
-            c += 2;
+            length = static_cast<size_t>(c - start);
+            ++runs;
+            pairs &= length == 2;
+            if (!is_blank(*c))
+                break;
         }
-        bytes->size = static_cast<size_t>(out - bytes->data);
-        const size_t length = static_cast<size_t>(c - start);
-        if ((c < end && *c != '\n') || (length > 0 && (narrower || length > first.length))) {
-            bytes_free(bytes);
-            return 0;
-        }
-        narrower = narrower || (length > 0 && length < first.length);
+        if (c < end && *c != '\n')
+            break;
+        if (runs == 0)
+            continue;
+        if (width == 0)
+            width = length;
+        if (runs != 1 || narrower || length > width)
+            one_a_line = 0;
+        else if (length < width)
+            narrower = 1;
+        if (!pairs && !one_a_line)
+            break;
     }
+    // Broken off before the text's end: neither form.
+    if (c <= end) {
+        bytes_free(bytes);
+        return 0;
+    }
+    bytes->size += static_cast<size_t>(out - from);
     return 1;
 }
 
@@ -452,10 +485,10 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
     const Verdict whole = read_whole_forms(text, reading, why, room);
     if (whole != DOES_NOT_APPLY)
         return whole;
-    const int digits = read_digit_lines(text, &reading->bytes);
-    if (digits != 0) {
+    const int plain = read_plain_hex(text, &reading->bytes);
+    if (plain != 0) {
         reading->kind = "bare hex";
-        return digits > 0 ? HOLDS : NO_MEMORY;
+        return plain > 0 ? HOLDS : NO_MEMORY;
     }
     // Each line is judged as it comes, so that nothing is kept for it.
     Seen seen{{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 0, 0, 0, 0, 0, 0, -1, 0, {0, 0, 0, 0, 1}};
