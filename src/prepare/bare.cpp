@@ -88,6 +88,11 @@ struct Column {
 void add_address(Column *column, const Shape &shape, size_t lines)
 {
     for (size_t b = 0; b < BASE_COUNT; ++b) {
+        // Once broken, a base stays so, and its end is never asked for.
+        if (!column->follows[b]) {
+            column->before[b] = 0;
+            continue;
+        }
         unsigned long long here = 0;
         // A dump's address has four digits at least; two may follow by chance.
         const int number = shape.bare.first >= 4 &&
@@ -380,9 +385,10 @@ struct Seen {
 Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char *why, size_t room)
 {
     const size_t number = line.number;
+    // Trimmed once here, so that each look below finds nothing to trim.
+    line = trimmed(line);
     // A * line stands for repeated lines of a dump: no bare hex.
-    const Line bare_line = trimmed(line);
-    if (bare_line.length == 1 && bare_line.text[0] == '*') {
+    if (line.length == 1 && line.text[0] == '*') {
         snprintf(why, room, "line %zu: a * line, which only a dump with addresses has", number);
         return DOES_NOT_APPLY;
     }
