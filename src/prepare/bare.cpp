@@ -277,13 +277,10 @@ int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
 // that its lines are judged; -1 when memory ran out.
 int read_plain_hex(const Text *text, Bytes *bytes)
 {
-    // The first line shows whether to go on, before any room is taken.
+    // A first character of no digit shows at once that it is neither.
     Line first;
-    if (!first_line(text, &first))
+    if (!first_line(text, &first) || hex_value(*trimmed(first).text) < 0)
         return 0;
-    for (size_t k = 0; k < first.length; ++k)
-        if (hex_value(first.text[k]) < 0 && !is_blank(first.text[k]))
-            return 0;
     if (!bytes_reserve(bytes, text->size / 2))
         return -1;
     const char *end = text->data + text->size;
@@ -316,7 +313,9 @@ int read_plain_hex(const Text *text, Bytes *bytes)
             length = static_cast<size_t>(c - start);
             ++runs;
             pairs &= length == 2;
-            if (!is_blank(*c))
+            // A second run after a wider one is neither form: no need to
+            // walk the rest of a long line.
+            if (!is_blank(*c) || (!pairs && runs > 1))
                 break;
         }
         if (c < end && *c != '\n')
