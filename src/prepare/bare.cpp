@@ -273,8 +273,9 @@ int read_bytea(const Text *text, Bytes *bytes, char *why, size_t room)
 // apart by blanks, any number a line, as od -An -tx1 writes them; or one
 // run of digits a line, as xxd -p does, every line as wide as the first,
 // only the last narrower. Judged line by line, both hold, with these bytes.
-// 1 when the text is one of them, read; 0 when not, with nothing kept, so
-// that its lines are judged; -1 when memory ran out.
+// 1 when the text is one of them, read into `bytes`, which held nothing; 0
+// when not, with nothing kept, so that its lines are judged; -1 when memory
+// ran out.
 int read_plain_hex(const Text *text, Bytes *bytes)
 {
     // A first character of no digit shows at once that it is neither.
