@@ -379,7 +379,35 @@ struct Seen {
     int columns;  // whether the lines end in a text column, once known
     char gap;
     Runs runs;
+    // The last line, trimmed, and its shape; whether it was bare hex with
+    // no text column, so that a line laid out as it is the same.
+    Line last;
+    BareShape last_shape;
+    size_t last_bytes;  // its bytes but its first run's
+    int plain;
 };
+
+// The pairs of a line of digits and blanks whose runs are whole bytes.
+int append_pairs(Line line, Bytes *bytes)
+{
+    if (!bytes_reserve(bytes, line.length / 2))
+        return 0;
+    unsigned char *out = bytes->data + bytes->size;
+    int high = -1;
+    for (size_t k = 0; k < line.length; ++k) {
+        const int v = hex_value(line.text[k]);
+        if (v < 0)
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            *out++ = static_cast<unsigned char>(high << 4 | v);
+            high = -1;
+        }
+    }
+    bytes->size = static_cast<size_t>(out - bytes->data);
+    return 1;
+}
 
 // One line judged and its bytes read: HOLDS to go on, or why not.
 Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char *why, size_t room)
@@ -392,9 +420,21 @@ Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char
         snprintf(why, room, "line %zu: a * line, which only a dump with addresses has", number);
         return DOES_NOT_APPLY;
     }
-    Shape shape{{0, 0, 0, 0, 0}, 0, first_digits(line)};
+    Shape shape{{0, 0, 0, 0, 0}, 0, line.text};
     const size_t before = reading->bytes.size;
-    int bare = bare_line_with_column(line, single_byte, &reading->bytes, &shape.bare);
+    int bare = 0;
+    const int alike = seen->plain && laid_out_alike(seen->last, line);
+    if (alike) {
+        // Its digits where the last line's stood: that line's shape, and
+        // its pairs in order. Once runs of several widths have come the
+        // text is no bare hex, whatever follows: then only how many bytes
+        // the line holds counts, for the address its first run may be.
+        shape.bare = seen->last_shape;
+        bare = !seen->runs.inner_one || append_pairs(line, &reading->bytes) ? 1 : -1;
+    } else {
+        shape.first = first_digits(line);
+        bare = bare_line_with_column(line, single_byte, &reading->bytes, &shape.bare);
+    }
     // A text column on every line, or on none.
     if (bare > 0 && seen->columns != -1 && (bare == 2) != seen->columns)
         bare = 0;
@@ -428,7 +468,7 @@ Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char
                  number);
         return REFUSED;
     }
-    shape.bytes = reading->bytes.size - before - b.first / 2;
+    shape.bytes = alike ? seen->last_bytes : reading->bytes.size - before - b.first / 2;
     if (b.tokens > 1)
         seen->gap = b.gap, seen->several = 1;
     add_run(&seen->runs, b.first);
@@ -445,6 +485,10 @@ Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char
         seen->off_width = number;
     seen->last_number = number;
     ++seen->lines;
+    seen->last = line;
+    seen->last_shape = b;
+    seen->last_bytes = shape.bytes;
+    seen->plain = bare == 1;
     return HOLDS;
 }
 
@@ -497,7 +541,8 @@ Verdict read_bare_hex(const Text *text, const Choice *choice, Reading *reading, 
         return plain > 0 ? HOLDS : NO_MEMORY;
     }
     // Each line is judged as it comes, so that nothing is kept for it.
-    Seen seen{{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 0, 0, 0, 0, 0, 0, -1, 0, {0, 0, 0, 0, 1}};
+    Seen seen{{{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, 0, 0, 0, 0, 0, 0, -1, 0, {0, 0, 0, 0, 1},
+              {nullptr, 0, 0}, {0, 0, 0, 0, 0}, 0, 0};
     Line line;
     for (int more = first_line(text, &line); more; more = next_line(text, &line)) {
         const Verdict taken = take_line(line, text->single_byte, &seen, reading, why, room);

@@ -140,8 +140,11 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
         }
         const int last = next >= to || next_kind == ADDRESS_ONLY;
         const size_t start = bytes->size;
-        const int got = line_bytes(dump, d, p.line_width, last, has_text, reversed, bytes, o.why,
-                                   sizeof o.why);
+        int got = !has_text && !reversed && !last && p.line_width != 0
+                      ? spaced_line_bytes(dump, d, p.line_width, bytes)
+                      : 0;
+        if (got == 0)
+            got = line_bytes(dump, d, p.line_width, last, has_text, reversed, bytes, o.why, sizeof o.why);
         if (got <= 0) {
             o.verdict = got < 0 ? NO_MEMORY : REFUSED;
             return o;

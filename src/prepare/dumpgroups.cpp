@@ -209,6 +209,22 @@ void walk_back(Walk *w)
 
 }  // namespace
 
+int spaced_line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, Bytes *bytes)
+{
+    const size_t width = dump.group_digits, each = width / 2;
+    if (dump.group_prefix || !d.spaced || each == 0 || d.groups * each != line_width ||
+        d.groups_end != d.length || d.groups_end - d.groups_at != d.groups * (width + 1) - 1)
+        return 0;
+    if (!bytes_reserve(bytes, line_width))
+        return -1;
+    const char *c = groups_start(dump, d);
+    unsigned char *to = bytes->data + bytes->size;
+    for (size_t g = 0; g < d.groups; ++g, c += width + 1, to += each)
+        width == 2 ? read_pairs(c, 2, to) : read_pairs(c, width, to);
+    bytes->size += line_width;
+    return 1;
+}
+
 int line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, int last, int has_text,
                int reversed, Bytes *bytes, char *why, size_t room)
 {

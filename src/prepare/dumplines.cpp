@@ -445,6 +445,19 @@ int scan_lines(const Text *text, Dump *dump)
     if (!keep_line(dump, &k, first_data))
         return 0;
     while (next_line(text, &raw)) {
+        // A line laid out as the last, right after it, scans as that did,
+        // where that one's groups, to its end, were where the line before
+        // said, which left the layout as it was: it is not scanned.
+        const DumpLine &last = k.last;
+        if (!k.last_marked && last.spaced && last.groups_end == last.length &&
+            raw.number == last.number + 1 && raw.text == text->data + last.at + last.length + 1 &&
+            laid_out_alike(line_of(text->data + last.at, last.length, last.number), raw)) {
+            ++dump->count;
+            k.last.at = static_cast<uint32_t>(raw.text - text->data);
+            k.last.number = raw.number;
+            k.last_after = 1;
+            continue;
+        }
         const DumpLine d = placed(scan_line(raw, &layout, &dump->stamped), text, raw);
         // Most often a line is of the last one's shape, right after it,
         // and that one is not marked: only where it stands changes.

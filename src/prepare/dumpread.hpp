@@ -19,6 +19,13 @@
 int line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, int last, int has_text, int reversed,
                Bytes *bytes, char *why, size_t room);
 
+// The bytes of data line d, appended, where it is a line between others
+// with no text column whose groups the scan found where the line before
+// said, to the line's end, `line_width` bytes of them: as line_bytes reads
+// such a line, at once. 1 when read, 0 when it is no such line, -1 when
+// memory ran out.
+int spaced_line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, Bytes *bytes);
+
 // The repeats of the line before a * (`count` bytes from `start`), from
 // `expected` up to the next line's `address`, appended; `filled` counts
 // them over the dump. 1 when filled; 0 with `why` when the address cannot

@@ -151,6 +151,38 @@ inline int is_blank(char c)  // space or tab
 {
     return c == ' ' || c == '\t';
 }
+// What a place of a line is, to a reader of digits and blanks: a digit, a
+// space or a tab, each its own bit, or 0 for anything else.
+struct Places {
+    unsigned char of[256];
+};
+constexpr Places places_of()
+{
+    Places p{};
+    for (int c = '0'; c <= '9'; ++c)
+        p.of[c] = 1;
+    for (int c = 'a'; c <= 'f'; ++c)
+        p.of[c] = p.of[c - 'a' + 'A'] = 1;
+    p.of[static_cast<unsigned char>(' ')] = 2;
+    p.of[static_cast<unsigned char>('\t')] = 4;
+    return p;
+}
+inline constexpr Places PLACES = places_of();
+// Whether line b is laid out as line a: as long, a hex digit in both at
+// each place or the same blank, nothing else. A reader's view of a line of
+// digits and blanks rests on nothing more, so b is taken as a was, at a
+// look: the lines of a dump differ only in their digits. From the end,
+// where a text column differs at once.
+inline int laid_out_alike(Line a, Line b)
+{
+    if (a.length != b.length)
+        return 0;
+    for (size_t k = a.length; k-- > 0;)
+        if ((PLACES.of[static_cast<unsigned char>(a.text[k])] &
+             PLACES.of[static_cast<unsigned char>(b.text[k])]) == 0)
+            return 0;
+    return 1;
+}
 // The line without the blanks around it.
 inline Line trimmed(Line line)
 {
