@@ -118,10 +118,11 @@ int address_column(const Column &column, size_t lines)
 // The bare hex of a line that may end in od -tx1z's text column, >text<,
 // which must then show its bytes: the column taken away, into `shape`, and
 // 2 when there was one, 1 when not, 0 when the line is no bare hex, -1 when
-// memory ran out.
-int bare_line_with_column(Line line, int single_byte, Bytes *bytes, BareShape *shape)
+// memory ran out; the bare hex's length in *part.
+int bare_line_with_column(Line line, int single_byte, Bytes *bytes, BareShape *shape, size_t *part)
 {
     line = trimmed(line);
+    *part = line.length;
     const size_t before = bytes->size;
     if (line.length > 2 && line.text[line.length - 1] == '<') {
         // The column starts at a '>' after a blank: each is tried, since the
@@ -133,8 +134,10 @@ int bare_line_with_column(Line line, int single_byte, Bytes *bytes, BareShape *s
             if (bare < 0)
                 return -1;
             if (bare > 0 && text_agrees(&XXD_TEXT, line.text + at + 1, line.text + line.length - 1,
-                                        bytes->data + before, bytes->size - before, single_byte))
+                                        bytes->data + before, bytes->size - before, single_byte)) {
+                *part = at;
                 return 2;
+            }
             bytes->size = before;
         }
     }
@@ -379,12 +382,13 @@ struct Seen {
     int columns;  // whether the lines end in a text column, once known
     char gap;
     Runs runs;
-    // The last line, trimmed, and its shape; whether it was bare hex with
-    // no text column, so that a line laid out as it is the same.
+    // The last line's bare hex, trimmed, before its text column if it has
+    // one, and its shape: a line laid out as it is of that shape. Whether
+    // it has a text column.
     Line last;
     BareShape last_shape;
     size_t last_bytes;  // its bytes but its first run's
-    int plain;
+    int last_column;
 };
 
 // The pairs of a line of digits and blanks whose runs are whole bytes.
@@ -423,7 +427,9 @@ Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char
     Shape shape{{0, 0, 0, 0, 0}, 0, line.text};
     const size_t before = reading->bytes.size;
     int bare = 0;
-    const int alike = seen->plain && laid_out_alike(seen->last, line);
+    size_t part = line.length;
+    const Line last = seen->last;
+    const int alike = seen->lines > 0 && !seen->last_column && laid_out_alike(last, line);
     if (alike) {
         // Its digits where the last line's stood: that line's shape, and
         // its pairs in order. Once runs of several widths have come the
@@ -431,9 +437,26 @@ Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char
         // the line holds counts, for the address its first run may be.
         shape.bare = seen->last_shape;
         bare = !seen->runs.inner_one || append_pairs(line, &reading->bytes) ? 1 : -1;
-    } else {
+    } else if (seen->lines > 0 && seen->last_column && line.length > last.length + 1 &&
+               line.text[last.length] == '>' && line.text[line.length - 1] == '<' &&
+               laid_out_alike(last, line_of(line.text, last.length, number))) {
+        // A text column where the last line's began, after digits laid out
+        // as its: no > stands before it, so it is the column if it shows
+        // the bytes; if not, the line is judged the long way.
+        if (!append_pairs(line_of(line.text, last.length, number), &reading->bytes)) {
+            bare = -1;
+        } else if (text_agrees(&XXD_TEXT, line.text + last.length + 1, line.text + line.length - 1,
+                               reading->bytes.data + before, reading->bytes.size - before, single_byte)) {
+            shape.bare = seen->last_shape;
+            part = last.length;
+            bare = 2;
+        } else {
+            reading->bytes.size = before;
+        }
+    }
+    if (bare == 0) {
         shape.first = first_digits(line);
-        bare = bare_line_with_column(line, single_byte, &reading->bytes, &shape.bare);
+        bare = bare_line_with_column(line, single_byte, &reading->bytes, &shape.bare, &part);
     }
     // A text column on every line, or on none.
     if (bare > 0 && seen->columns != -1 && (bare == 2) != seen->columns)
@@ -485,10 +508,10 @@ Verdict take_line(Line line, int single_byte, Seen *seen, Reading *reading, char
         seen->off_width = number;
     seen->last_number = number;
     ++seen->lines;
-    seen->last = line;
+    seen->last = line_of(line.text, part, number);
     seen->last_shape = b;
     seen->last_bytes = shape.bytes;
-    seen->plain = bare == 1;
+    seen->last_column = bare == 2;
     return HOLDS;
 }
 

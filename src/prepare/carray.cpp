@@ -202,6 +202,45 @@ Verdict read_c_string(const Text *text, Reading *reading, char *why, size_t room
     return HOLDS;
 }
 
+// The commonest line of an array, 0x.. bytes apart by commas, perhaps one
+// after the last, as xxd -i writes them: read at once, its bytes appended,
+// *read 1, or -1 when memory ran out. 0 when the line is not that plainly,
+// and is judged the long way.
+int prefixed_bytes(Line t, Bytes *bytes, int *read)
+{
+    const char *c = t.text, *end = t.text + t.length;
+    size_t count = 0;
+    for (;;) {
+        if (end - c < 4 || c[0] != '0' || (c[1] != 'x' && c[1] != 'X') || hex_value(c[2]) < 0 ||
+            hex_value(c[3]) < 0)
+            return 0;
+        c += 4;
+        ++count;
+        if (c == end)
+            break;
+        while (is_blank(*c))
+            ++c;
+        if (*c++ != ',')
+            return 0;
+        while (c < end && is_blank(*c))
+            ++c;
+        if (c == end)
+            break;
+    }
+    *read = -1;
+    if (!bytes_reserve(bytes, count))
+        return 1;
+    unsigned char *to = bytes->data + bytes->size;
+    for (c = t.text; c < end; ++c)
+        if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X')) {
+            *to++ = static_cast<unsigned char>(hex_value(c[2]) << 4 | hex_value(c[3]));
+            c += 3;
+        }
+    bytes->size += count;
+    *read = 1;
+    return 1;
+}
+
 }  // namespace
 
 Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, char *why,
@@ -249,6 +288,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
             continue;
         }
         size_t byte_lines = 0;
+        int hex_line = 0;
         // The bytes, up to the closing bracket: only 0x.. bytes and commas.
         Bytes bytes{nullptr, 0, 0};
         int closed = 0;
@@ -260,7 +300,13 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
             const size_t before = bracket != nullptr ? static_cast<size_t>(bracket - part.text) : part.length;
             Line inside = line_of(part.text, before, part.number);
             size_t widths = 0, last = 0, tokens = 0;
-            if (trimmed(inside).length > 0) {
+            if (trimmed(inside).length > 0 && prefixed_bytes(trimmed(inside), &bytes, &hex_line)) {
+                if (hex_line < 0) {
+                    verdict = NO_MEMORY;
+                    break;
+                }
+                ++byte_lines;
+            } else if (trimmed(inside).length > 0) {
                 const Line t = trimmed(inside);
                 // Each byte its own 0x token.
                 int all_prefixed = 1;

@@ -138,8 +138,6 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
     for (int more = first_line(text, &raw); more && verdict == HOLDS; more = next_line(text, &raw)) {
         const Line line = trimmed(raw);
         ++lines;
-        Bytes bytes{nullptr, 0, 0};
-        const char *rest = nullptr;
         // Most lines of most files are none of these: a line that starts
         // neither with a digest's run of digits nor with a capital is passed,
         // and so is one of digits alone, which only follows certutil's heading.
@@ -156,6 +154,8 @@ Verdict read_checksum_lines(const Text *text, const Choice *choice, Reading *rea
         if (expect_digits == 0 && memchr(line.text, ' ', line.length) == nullptr &&
             memchr(line.text, '\t', line.length) == nullptr)
             continue;
+        Bytes bytes{nullptr, 0, 0};
+        const char *rest = nullptr;
         if (expect_digits != 0) {
             // certutil: the digest alone, in pairs apart on older Windows.
             // Ended as a line of the text is, so that nothing past it is read.

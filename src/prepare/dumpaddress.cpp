@@ -69,9 +69,10 @@ int nothing_after(const Dump &dump, size_t i, DumpWalk w, size_t to, Outcome *o)
     return 1;
 }
 
-// One reading of the data lines, addresses in `base`.
+// One reading of the data lines, addresses in `base`; with `to_a_break`,
+// given up at the first break, which only says that this base cannot hold.
 Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, int has_text,
-                     int reversed, Bytes *bytes, size_t *filled, size_t *stars)
+                     int reversed, int to_a_break, Bytes *bytes, size_t *filled, size_t *stars)
 {
     Outcome o{REFUSED, 0, ""};
     Place p{0, 0, 0, 0, 0, 1};
@@ -120,6 +121,8 @@ Outcome read_in_base(const Dump &dump, size_t from, size_t to, unsigned base, in
                          "missing, moved or cut short",
                          static_cast<size_t>(d.number), static_cast<int>(a.length), a.text);
             p.expected = address;
+            if (to_a_break)
+                return o;
         }
         if (d.kind == ADDRESS_ONLY) {
             if (o.breaks == 0 && nothing_after(dump, i, w, to, &o))
@@ -176,41 +179,57 @@ Verdict read_in_bases(const Dump &dump, size_t from, size_t to, int has_text, in
                       Bytes *held, size_t *filled, size_t *stars, char *why, size_t room)
 {
     const unsigned bases[] = {16, 10, 8};
+    const size_t BASES = sizeof bases / sizeof bases[0];
     int holds = 0;
-    Outcome best{REFUSED, static_cast<size_t>(-1), ""};
-    for (unsigned base : bases) {
-        if (dump.hexadecimal && base != 16)
-            continue;
-        Bytes bytes{nullptr, 0, 0};
-        size_t base_filled = 0, base_stars = 0;
-        const Outcome o = read_in_base(dump, from, to, base, has_text, reversed, &bytes, &base_filled,
-                                       &base_stars);
-        if (o.verdict == NO_MEMORY) {
-            bytes_free(&bytes);
-            return NO_MEMORY;
-        }
-        if (o.verdict == HOLDS) {
-            if (holds && !bytes_equal(*held, bytes)) {
-                snprintf(why, room,
-                         "its addresses read in two bases give two sets of bytes: make the dump "
-                         "with -v, which writes every line, or with hexadecimal addresses");
+    // Each base is read to its first break: one that breaks cannot hold,
+    // and only where none holds are its breaks counted, read again to the
+    // end, so that the refusal names the likeliest.
+    Outcome outcomes[BASES];
+    int broke[BASES] = {0, 0, 0};
+    for (int counting = 0; counting <= 1; ++counting) {
+        for (size_t b = 0; b < BASES; ++b) {
+            const unsigned base = bases[b];
+            if ((dump.hexadecimal && base != 16) || (counting && !broke[b]))
+                continue;
+            Bytes bytes{nullptr, 0, 0};
+            size_t base_filled = 0, base_stars = 0;
+            const Outcome o = read_in_base(dump, from, to, base, has_text, reversed, !counting, &bytes,
+                                           &base_filled, &base_stars);
+            if (o.verdict == NO_MEMORY) {
                 bytes_free(&bytes);
-                return REFUSED;
+                return NO_MEMORY;
             }
-            if (!holds) {
-                *held = bytes;
-                bytes = Bytes{nullptr, 0, 0};
-                *filled = base_filled;
-                *stars = base_stars;
+            if (o.verdict == HOLDS) {
+                if (holds && !bytes_equal(*held, bytes)) {
+                    snprintf(why, room,
+                             "its addresses read in two bases give two sets of bytes: make the dump "
+                             "with -v, which writes every line, or with hexadecimal addresses");
+                    bytes_free(&bytes);
+                    return REFUSED;
+                }
+                if (!holds) {
+                    *held = bytes;
+                    bytes = Bytes{nullptr, 0, 0};
+                    *filled = base_filled;
+                    *stars = base_stars;
+                }
+                holds = 1;
             }
-            holds = 1;
-        } else if (o.breaks < best.breaks || (o.breaks == best.breaks && best.why[0] == '\0')) {
-            best = o;
+            broke[b] = o.verdict != HOLDS && o.breaks > 0 && o.breaks != static_cast<size_t>(-2);
+            outcomes[b] = o;
+            bytes_free(&bytes);
         }
-        bytes_free(&bytes);
+        if (holds)
+            return HOLDS;
     }
-    if (holds)
-        return HOLDS;
+    Outcome best{REFUSED, static_cast<size_t>(-1), ""};
+    for (size_t b = 0; b < BASES; ++b) {
+        if (dump.hexadecimal && bases[b] != 16)
+            continue;
+        const Outcome &o = outcomes[b];
+        if (o.breaks < best.breaks || (o.breaks == best.breaks && best.why[0] == '\0'))
+            best = o;
+    }
     snprintf(why, room, "%s", best.why);
     return REFUSED;
 }

@@ -213,8 +213,12 @@ int spaced_line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, By
 {
     const size_t width = dump.group_digits, each = width / 2;
     if (dump.group_prefix || !d.spaced || each == 0 || d.groups * each != line_width ||
-        d.groups_end != d.length || d.groups_end - d.groups_at != d.groups * (width + 1) - 1)
+        d.groups_end - d.groups_at != d.groups * (width + 1) - 1)
         return 0;
+    // Nothing after them but blanks, which a copy may add.
+    for (const char *c = groups_end(dump, d); c < line_end(dump, d); ++c)
+        if (!is_blank(*c))
+            return 0;
     if (!bytes_reserve(bytes, line_width))
         return -1;
     const char *c = groups_start(dump, d);

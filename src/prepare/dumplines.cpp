@@ -145,7 +145,8 @@ DumpLine scan_line(Line raw, Layout *layout, size_t *stamped)
     const Layout before = *layout;
     Line line = trimmed(raw);
     DumpLine d{0, 0, 0, OTHER, 0, 0, 0, 0, 0, 0};
-    const size_t stamp = time_stamp(line);
+    // Most lines are no log's: a stamp starts with its bracket.
+    const size_t stamp = line.length > 0 && line.text[0] == '[' ? time_stamp(line) : 0;
     if (stamp > 0) {
         line = trimmed(line_of(line.text + stamp, line.length - stamp, line.number));
         ++*stamped;
@@ -446,10 +447,12 @@ int scan_lines(const Text *text, Dump *dump)
         return 0;
     while (next_line(text, &raw)) {
         // A line laid out as the last, right after it, scans as that did,
-        // where that one's groups, to its end, were where the line before
-        // said, which left the layout as it was: it is not scanned.
+        // where that one's groups were where the line before said, which
+        // left the layout as it was: it is not scanned. Tried only after a
+        // line that ends in its groups, or in one character more, a blank
+        // as a copy may add; not after a text column.
         const DumpLine &last = k.last;
-        if (!k.last_marked && last.spaced && last.groups_end == last.length &&
+        if (!k.last_marked && last.spaced && last.length - last.groups_end <= 1 &&
             raw.number == last.number + 1 && raw.text == text->data + last.at + last.length + 1 &&
             laid_out_alike(line_of(text->data + last.at, last.length, last.number), raw)) {
             ++dump->count;

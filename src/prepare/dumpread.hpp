@@ -21,8 +21,8 @@ int line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, int last,
 
 // The bytes of data line d, appended, where it is a line between others
 // with no text column whose groups the scan found where the line before
-// said, to the line's end, `line_width` bytes of them: as line_bytes reads
-// such a line, at once. 1 when read, 0 when it is no such line, -1 when
+// said, with nothing but blanks after them, `line_width` bytes of them:
+// as line_bytes reads such a line, at once. 1 when read, 0 when it is no such line, -1 when
 // memory ran out.
 int spaced_line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, Bytes *bytes);
 

@@ -210,10 +210,17 @@ inline int line_from(const Text *text, const char *from, size_t number, Line *li
 {
     for (size_t at = static_cast<size_t>(from - text->data); at <= text->size; ++number) {
         const size_t end = line_end_from(text, at);
-        const Line found = line_of(text->data + at, end - at, number);
-        // A line of nothing but blanks is no line of any kind.
-        if ((end > at && !is_blank(text->data[at])) || trimmed(found).length > 0) {
-            *line = found;
+        // A line of nothing but blanks is no line of any kind: past those
+        // it starts with, something stands.
+        const char *c = text->data + at, *stop = text->data + end;
+        if (c < stop && !is_blank(*c)) {
+            *line = line_of(c, end - at, number);
+            return 1;
+        }
+        while (c < stop && is_blank(*c))
+            ++c;
+        if (c < stop) {
+            *line = line_of(text->data + at, end - at, number);
             return 1;
         }
         at = end + 1;
