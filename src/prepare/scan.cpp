@@ -250,6 +250,38 @@ int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape)
         ++s.tokens;
         after_token = 1;
         gap = ' ';
+        // Runs of one width apart by blanks, the commonest line: while the
+        // next is another of them, each is taken at a look, as the walk
+        // above would take it, its shape the same. Anything else goes the
+        // walk's way.
+        if (s.tokens >= 3 && s.gap == ' ' && !after_joined && s.middle == s.last) {
+            const size_t w = s.last;
+            if (!bytes_reserve(bytes, static_cast<size_t>(end - c) / 2)) {
+                result = -1;
+                break;
+            }
+            unsigned char *out = bytes->data + bytes->size;
+            for (;;) {
+                const char *p = c;
+                while (p < end && is_blank(*p))
+                    ++p;
+                if (p == c || static_cast<size_t>(end - p) < w || (p + w < end && !is_blank(p[w])))
+                    break;
+                int values = 0;
+                for (size_t k = 0; k < w; k += 2) {
+                    const int high = hex_value(p[k]), low = hex_value(p[k + 1]);
+                    values |= high | low;
+                    out[k / 2] = static_cast<unsigned char>(static_cast<unsigned>(high) << 4 |
+                                                            static_cast<unsigned>(low));
+                }
+                if (values < 0)
+                    break;
+                out += w / 2;
+                c = p + w;
+                ++s.tokens;
+            }
+            bytes->size = static_cast<size_t>(out - bytes->data);
+        }
     }
     // A separator may end a line ("0x48, 0x65,"), but only the line's own:
     // "00000000: 2d  -" is xxd's address, a byte, and its text column.
