@@ -39,7 +39,7 @@ int array_declared(Line line, Line *name, char *close, const char **after)
     for (const char *c = line.text; c < eq; ++c) {
         if (*c == ':' && colon == nullptr)
             colon = c;
-        else if (!isalnum(static_cast<unsigned char>(*c)) && *c != '_' && !is_blank(*c) && *c != '[' &&
+        else if (!NAME_CHARS.has[static_cast<unsigned char>(*c)] && !is_blank(*c) && *c != '[' &&
                  *c != ']' && !(colon != nullptr && (*c == ';' || *c == '.' || *c == '&')))
             return 0;
     }
@@ -49,7 +49,7 @@ int array_declared(Line line, Line *name, char *close, const char **after)
     while (n_end > line.text && (is_blank(n_end[-1]) || n_end[-1] == ']' || n_end[-1] == '['))
         --n_end;
     const char *n_start = n_end;
-    while (n_start > line.text && (isalnum(static_cast<unsigned char>(n_start[-1])) || n_start[-1] == '_'))
+    while (n_start > line.text && NAME_CHARS.has[static_cast<unsigned char>(n_start[-1])])
         --n_start;
     if (n_start == n_end)
         return 0;
@@ -65,7 +65,7 @@ constexpr Starts NAME_FIRST = letters_and("_");
 inline int array_opening(Line line, Line *name, char *close, const char **after)
 {
     const unsigned char first = static_cast<unsigned char>(line.text[0]);
-    return (isalpha(first) || first == '_') && array_declared(line, name, close, after);
+    return NAME_FIRST.has[first] && array_declared(line, name, close, after);
 }
 
 // A length line for `name`: "... name_len = 300;", its digits in `digits`,
@@ -269,6 +269,15 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
     Verdict verdict = HOLDS;
     size_t lines = 0;
     size_t stray = 0;  // the first line of bare hex outside every array
+    // An array's bytes, in room used again where they are not kept: past
+    // the most values read, or where the array is refused.
+    Bytes bytes{nullptr, 0, 0};
+    // The line that ended the look for a length line, an opening, as it was
+    // judged there, so that it is not judged again.
+    const char *opened = nullptr;
+    Line opened_name{nullptr, 0, 0};
+    char opened_close = 0;
+    const char *opened_after = nullptr;
     Line raw;
     for (int more = first_line(text, &raw); more && verdict == HOLDS; more = next_line(text, &raw)) {
         const Line line = trimmed(raw);
@@ -276,7 +285,10 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         Line name;
         char close = 0;
         const char *after = nullptr;
-        if (!array_opening(line, &name, &close, &after)) {
+        const int opening = line.text == opened ? (name = opened_name, close = opened_close,
+                                                   after = opened_after, 1)
+                                                : array_opening(line, &name, &close, &after);
+        if (!opening) {
             Bytes ignored{nullptr, 0, 0};
             size_t widths = 0, last = 0, tokens = 0;
             const int hex = stray == 0 ? bare_hex_line(line, &ignored, &widths, &last, &tokens) : 0;
@@ -290,7 +302,7 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         size_t byte_lines = 0;
         int hex_line = 0;
         // The bytes, up to the closing bracket: only 0x.. bytes and commas.
-        Bytes bytes{nullptr, 0, 0};
+        bytes.size = 0;
         int closed = 0;
         Line at = raw;  // the line it goes on onto
         int onto = 0;
@@ -341,27 +353,25 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
             onto = 1;
             part = trimmed(at);
         }
-        if (verdict != HOLDS) {
-            bytes_free(&bytes);
+        if (verdict != HOLDS)
             break;
-        }
         if (!closed) {
             snprintf(why, room, "the array '%.*s' of line %zu has no end: the file is cut short",
                      static_cast<int>(name.length), name.text, static_cast<size_t>(line.number));
-            bytes_free(&bytes);
             verdict = REFUSED;
             break;
         }
         // A length line after it, before the next array, must agree.
         char plain[128];
-        snprintf(plain, sizeof plain, "%.*s", static_cast<int>(name.length), name.text);
+        const size_t kept = name.length < sizeof plain - 1 ? name.length : sizeof plain - 1;
+        memcpy(plain, name.text, kept);
+        plain[kept] = '\0';
         for (Line k = at; next_line(text, &k);) {
             Line digits{nullptr, 0, 0};
-            Line next_name;
-            char next_close = 0;
-            const char *next_after = nullptr;
-            if (array_opening(trimmed(k), &next_name, &next_close, &next_after))
+            if (array_opening(trimmed(k), &opened_name, &opened_close, &opened_after)) {
+                opened = trimmed(k).text;
                 break;
+            }
             if (length_line(k, plain, &digits)) {
                 // A number too large for 64 bits is no count of these bytes.
                 unsigned long long length = 0;
@@ -377,9 +387,9 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
         if (verdict == HOLDS &&
             !values_add(&values, name.text, name.length, line.number, &bytes, byte_lines))
             verdict = NO_MEMORY;
-        bytes_free(&bytes);
         raw = at;
     }
+    bytes_free(&bytes);
     if (verdict == HOLDS && values.count > 0 && stray != 0) {
         snprintf(why, room,
                  "line %zu: bare hex outside any array, which reading the array would leave out",

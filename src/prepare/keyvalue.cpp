@@ -68,7 +68,7 @@ int key_words(Line line, Line *key, Line *value)
     int plain = key->length > 0;
     for (size_t k = 0; k < key->length; ++k) {
         const unsigned char c = static_cast<unsigned char>(key->text[k]);
-        plain &= isalnum(c) || c == '_' || c == '-' || c == '.' || c == ' ';
+        plain &= NAME_CHARS.has[c] || c == '-' || c == '.' || c == ' ';
     }
     return plain;
 }
@@ -109,12 +109,15 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
     size_t lines = 0;
     size_t stray = 0;  // the first line of bare hex that is no key's
     Verdict verdict = HOLDS;
+    // A line's bytes, in room used again for every line whose value is not
+    // kept: one past the most values read, or none.
+    Bytes bytes{nullptr, 0, 0};
     Line raw;
     for (int more = first_line(text, &raw); more && verdict == HOLDS; more = next_line(text, &raw)) {
         const Line line = trimmed(raw);
         ++lines;
         Line key{nullptr, 0, 0}, value{nullptr, 0, 0};
-        Bytes bytes{nullptr, 0, 0};
+        bytes.size = 0;
         int hex = key_line(line, &key, &value) ? 1 : 0;
         if (hex > 0)
             hex = value.length == 0 ? 2 : hex_value_line(value, &bytes);
@@ -129,11 +132,11 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
                 hex = bare < 0 ? -1 : 0;
         }
         if (hex <= 0) {
-            // A value that was no hex may have taken room before it failed.
-            bytes_free(&bytes);
+            // A value that was no hex may have written bytes before it failed.
+            bytes.size = 0;
             if (hex == 0 && stray == 0) {
                 hex = hex_value_line(line, &bytes);
-                bytes_free(&bytes);
+                bytes.size = 0;
                 if (hex > 0)
                     stray = line.number;
             }
@@ -156,8 +159,8 @@ Verdict read_key_values(const Text *text, const Choice *choice, Reading *reading
         if (verdict == HOLDS && used > 0 &&
             !values_add(&values, key.text, key.length, line.number, &bytes, used))
             verdict = NO_MEMORY;
-        bytes_free(&bytes);
     }
+    bytes_free(&bytes);
     if (verdict == HOLDS && values.count > 0 && stray != 0) {
         snprintf(why, room,
                  "line %zu: bare hex outside any key, which reading the keys would leave out, and "

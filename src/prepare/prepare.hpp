@@ -208,7 +208,8 @@ inline size_t line_end_from(const Text *text, size_t at)
 // 1 with it in *line, 0 when the text ends first.
 inline int line_from(const Text *text, const char *from, size_t number, Line *line)
 {
-    for (size_t at = static_cast<size_t>(from - text->data); at <= text->size; ++number) {
+    size_t at = static_cast<size_t>(from - text->data);
+    while (at <= text->size) {
         const size_t end = line_end_from(text, at);
         // A line of nothing but blanks is no line of any kind: past those
         // it starts with, something stands.
@@ -217,6 +218,14 @@ inline int line_from(const Text *text, const char *from, size_t number, Line *li
             *line = line_of(c, end - at, number);
             return 1;
         }
+        if (c == stop) {
+            // Empty lines, each an end where it starts: as many as the
+            // marks from here on in this word run unbroken, at a look.
+            const size_t empty = static_cast<size_t>(__builtin_ctzll(~(text->ends[at / 64] >> (at % 64))));
+            at += empty;
+            number += empty;
+            continue;
+        }
         while (c < stop && is_blank(*c))
             ++c;
         if (c < stop) {
@@ -224,6 +233,7 @@ inline int line_from(const Text *text, const char *from, size_t number, Line *li
             return 1;
         }
         at = end + 1;
+        ++number;
     }
     return 0;
 }
@@ -241,6 +251,9 @@ constexpr Starts letters_and(const char *more)
         s.has[static_cast<unsigned char>(*more)] = 1;
     return s;
 }
+// A name's characters, letters, digits and _, as isalnum and _ are in the
+// C locale: looked up, with no call a character.
+constexpr Starts NAME_CHARS = letters_and("0123456789_");
 // The first line whose first character past its blanks is one of
 // `starts`, from the line after *line on, or from the first with `after`
 // 0: 1 with it in *line, 0 when none. Where few lines can be a reader's,

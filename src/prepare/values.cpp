@@ -18,7 +18,6 @@ int values_add(Values *values, const char *name, size_t length, size_t line, Byt
     if (values->count == MAX_VALUES) {
         if (values->overflow == 0)
             values->overflow = line;
-        bytes_free(bytes);
         return 1;
     }
     Value &v = values->list[values->count++];

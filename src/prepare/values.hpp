@@ -24,7 +24,8 @@ struct Values {
 void values_init(Values *values);
 
 // Takes the bytes over, which stand on `lines` lines; a value past
-// MAX_VALUES is noted, and refused when one is chosen. Always 1.
+// MAX_VALUES is noted, and refused when one is chosen, its bytes left with
+// the caller, who may use their room again. Always 1.
 int values_add(Values *values, const char *name, size_t length, size_t line, Bytes *bytes,
                size_t lines);
 
