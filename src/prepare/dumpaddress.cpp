@@ -187,8 +187,9 @@ Verdict read_in_bases(const Dump &dump, size_t from, size_t to, int has_text, in
     Outcome outcomes[BASES];
     int broke[BASES] = {0, 0, 0};
     for (int counting = 0; counting <= 1; ++counting) {
-        for (size_t b = 0; b < BASES; ++b) {
-            const unsigned base = bases[b];
+        size_t at = 0;
+        for (const unsigned base : bases) {
+            const size_t b = at++;
             if ((dump.hexadecimal && base != 16) || (counting && !broke[b]))
                 continue;
             Bytes bytes{nullptr, 0, 0};
@@ -215,7 +216,8 @@ Verdict read_in_bases(const Dump &dump, size_t from, size_t to, int has_text, in
                 }
                 holds = 1;
             }
-            broke[b] = o.verdict != HOLDS && o.breaks > 0 && o.breaks != static_cast<size_t>(-2);
+            // Read to a first break, it stopped there.
+            broke[b] = o.breaks == 1;
             outcomes[b] = o;
             bytes_free(&bytes);
         }
@@ -223,10 +225,11 @@ Verdict read_in_bases(const Dump &dump, size_t from, size_t to, int has_text, in
             return HOLDS;
     }
     Outcome best{REFUSED, static_cast<size_t>(-1), ""};
-    for (size_t b = 0; b < BASES; ++b) {
-        if (dump.hexadecimal && bases[b] != 16)
+    size_t at = 0;
+    for (const unsigned base : bases) {
+        const Outcome &o = outcomes[at++];
+        if (dump.hexadecimal && base != 16)
             continue;
-        const Outcome &o = outcomes[b];
         if (o.breaks < best.breaks || (o.breaks == best.breaks && best.why[0] == '\0'))
             best = o;
     }

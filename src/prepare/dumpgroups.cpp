@@ -211,20 +211,17 @@ void walk_back(Walk *w)
 
 int spaced_line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, Bytes *bytes)
 {
+    // Spaced groups are digits alone, never behind 0x; of the dump's width
+    // where they span what that says.
     const size_t width = dump.group_digits, each = width / 2;
-    if (dump.group_prefix || !d.spaced || each == 0 || d.groups * each != line_width ||
-        d.groups_end - d.groups_at != d.groups * (width + 1) - 1)
+    if (!d.spaced || d.groups * each != line_width || d.groups_end - d.groups_at != d.groups * (width + 1) - 1)
         return 0;
-    // Nothing after them but blanks, which a copy may add.
-    for (const char *c = groups_end(dump, d); c < line_end(dump, d); ++c)
-        if (!is_blank(*c))
-            return 0;
     if (!bytes_reserve(bytes, line_width))
         return -1;
-    const char *c = groups_start(dump, d);
+    const char *from = groups_start(dump, d), *end = line_end(dump, d);
     unsigned char *to = bytes->data + bytes->size;
-    for (size_t g = 0; g < d.groups; ++g, c += width + 1, to += each)
-        width == 2 ? read_pairs(c, 2, to) : read_pairs(c, width, to);
+    if ((width == 2 ? read_spaced(from, end, d.groups, 2, to) : read_spaced(from, end, d.groups, width, to)) < 0)
+        return 0;
     bytes->size += line_width;
     return 1;
 }

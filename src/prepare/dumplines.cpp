@@ -446,14 +446,15 @@ int scan_lines(const Text *text, Dump *dump)
     if (!keep_line(dump, &k, first_data))
         return 0;
     while (next_line(text, &raw)) {
-        // A line laid out as the last, right after it, scans as that did,
+        // A line laid out as the last, right after it with no blank line
+        // between, which the run's walk could not place, scans as that did,
         // where that one's groups were where the line before said, which
         // left the layout as it was: it is not scanned. Tried only after a
         // line that ends in its groups, or in one character more, a blank
         // as a copy may add; not after a text column.
         const DumpLine &last = k.last;
         if (!k.last_marked && last.spaced && last.length - last.groups_end <= 1 &&
-            raw.number == last.number + 1 && raw.text == text->data + last.at + last.length + 1 &&
+            raw.text == text->data + last.at + last.length + 1 &&
             laid_out_alike(line_of(text->data + last.at, last.length, last.number), raw)) {
             ++dump->count;
             k.last.at = static_cast<uint32_t>(raw.text - text->data);

@@ -20,10 +20,10 @@ int line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, int last,
                Bytes *bytes, char *why, size_t room);
 
 // The bytes of data line d, appended, where it is a line between others
-// with no text column whose groups the scan found where the line before
-// said, with nothing but blanks after them, `line_width` bytes of them:
-// as line_bytes reads such a line, at once. 1 when read, 0 when it is no such line, -1 when
-// memory ran out.
+// of a dump with no text column, so that nothing but blanks follows any
+// line's groups, and the scan found its groups where the line before said,
+// `line_width` bytes of them: as line_bytes reads such a line, at once. 1
+// when read, 0 when it is no such line, -1 when memory ran out.
 int spaced_line_bytes(const Dump &dump, const DumpLine &d, size_t line_width, Bytes *bytes);
 
 // The repeats of the line before a * (`count` bytes from `start`), from
