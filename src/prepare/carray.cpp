@@ -70,13 +70,13 @@ inline int array_opening(Line line, Line *name, char *close, const char **after)
 
 // A length line for `name`: "... name_len = 300;", its digits in `digits`,
 // as many as there are, so that the message shows the number as written.
-int length_line(Line line, const char *name, Line *digits)
+// The name whole, however long, so that no length line goes unchecked.
+int length_line(Line line, Line name, Line *digits)
 {
-    char key[160];
-    snprintf(key, sizeof key, "%s_len", name);
-    const size_t k = strlen(key);
+    const size_t k = name.length + 4;
     for (size_t i = 0; i + k <= line.length; ++i) {
-        if (memcmp(line.text + i, key, k) != 0)
+        if (memcmp(line.text + i, name.text, name.length) != 0 ||
+            memcmp(line.text + i + name.length, "_len", 4) != 0)
             continue;
         if (i > 0 && (isalnum(static_cast<unsigned char>(line.text[i - 1])) || line.text[i - 1] == '_'))
             continue;
@@ -362,22 +362,18 @@ Verdict read_c_array(const Text *text, const Choice *choice, Reading *reading, c
             break;
         }
         // A length line after it, before the next array, must agree.
-        char plain[128];
-        const size_t kept = name.length < sizeof plain - 1 ? name.length : sizeof plain - 1;
-        memcpy(plain, name.text, kept);
-        plain[kept] = '\0';
         for (Line k = at; next_line(text, &k);) {
             Line digits{nullptr, 0, 0};
             if (array_opening(trimmed(k), &opened_name, &opened_close, &opened_after)) {
                 opened = trimmed(k).text;
                 break;
             }
-            if (length_line(k, plain, &digits)) {
+            if (length_line(k, name, &digits)) {
                 // A number too large for 64 bits is no count of these bytes.
                 unsigned long long length = 0;
                 if (!number_in_base(digits.text, digits.length, 10, &length) || length != bytes.size) {
-                    snprintf(why, room, "line %zu: %s_len says %.*s bytes, the array holds %zu",
-                             static_cast<size_t>(k.number), plain,
+                    snprintf(why, room, "line %zu: %.*s_len says %.*s bytes, the array holds %zu",
+                             static_cast<size_t>(k.number), static_cast<int>(name.length), name.text,
                              static_cast<int>(digits.length), digits.text, bytes.size);
                     verdict = REFUSED;
                 }
