@@ -220,8 +220,10 @@ inline int line_from(const Text *text, const char *from, size_t number, Line *li
         }
         if (c == stop) {
             // Empty lines, each an end where it starts: as many as the
-            // marks from here on in this word run unbroken, at a look.
-            const size_t empty = static_cast<size_t>(__builtin_ctzll(~(text->ends[at / 64] >> (at % 64))));
+            // marks from here on in this word run unbroken, at a look; a
+            // word of them all, from its first place, is 64.
+            const uint64_t rest = ~(text->ends[at / 64] >> (at % 64));
+            const size_t empty = rest == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(rest));
             at += empty;
             number += empty;
             continue;
