@@ -256,31 +256,22 @@ int bare_hex_shape(Line line, Bytes *bytes, BareShape *shape)
         // walk's way.
         if (s.tokens >= 3 && s.gap == ' ' && !after_joined && s.middle == s.last) {
             const size_t w = s.last;
-            if (!bytes_reserve(bytes, static_cast<size_t>(end - c) / 2)) {
-                result = -1;
-                break;
-            }
-            unsigned char *out = bytes->data + bytes->size;
             for (;;) {
                 const char *p = c;
                 while (p < end && is_blank(*p))
                     ++p;
-                if (p == c || static_cast<size_t>(end - p) < w || (p + w < end && !is_blank(p[w])))
+                if (p == c || static_cast<size_t>(end - p) < w || (p + w < end && !is_blank(p[w])) ||
+                    !is_hex_run(p, w))
                     break;
-                int values = 0;
-                for (size_t k = 0; k < w; k += 2) {
-                    const int high = hex_value(p[k]), low = hex_value(p[k + 1]);
-                    values |= high | low;
-                    out[k / 2] = static_cast<unsigned char>(static_cast<unsigned>(high) << 4 |
-                                                            static_cast<unsigned>(low));
+                if (!append_digits(bytes, p, w)) {
+                    result = -1;
+                    break;
                 }
-                if (values < 0)
-                    break;
-                out += w / 2;
                 c = p + w;
                 ++s.tokens;
             }
-            bytes->size = static_cast<size_t>(out - bytes->data);
+            if (result < 0)
+                break;
         }
     }
     // A separator may end a line ("0x48, 0x65,"), but only the line's own:
